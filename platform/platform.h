@@ -1,0 +1,228 @@
+#pragma once
+
+// The platform seam. Every privileged or operating-system service the
+// hardware code needs is an interface here, installed once per process (the
+// native Linux backend, or the simulated machine). Hardware code never talks
+// to the kernel or the simulator directly: it calls Ring0 and the other
+// wrappers in hardware/, which reach these interfaces through Get().
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Tamber_Platform {
+
+// ---------------------------------------------------------------------------
+// Hardware access: what the kernel driver serves. Every operation addresses
+// the logical processor it is given; Ring0 passes the processor the calling
+// thread is pinned to (IAffinity::CurrentProcessor), as the driver would run
+// the request there.
+struct CpuidRegisters {
+  uint32_t eax = 0, ebx = 0, ecx = 0, edx = 0;
+};
+
+class IHardwareAccess {
+ public:
+  virtual ~IHardwareAccess() = default;
+
+  // CPUID leaf/sub-leaf as executed on logical processor `cpu`. False when
+  // the instruction cannot be run there (no such processor).
+  virtual bool Cpuid(unsigned cpu, uint32_t leaf, uint32_t subleaf, CpuidRegisters& out) = 0;
+
+  // Model-specific registers of logical processor `cpu`; false on a fault
+  // (unknown register, refused write) or when the access is not possible.
+  virtual bool ReadMsr(unsigned cpu, uint32_t index, uint64_t& value) = 0;
+  virtual bool WriteMsr(unsigned cpu, uint32_t index, uint64_t value) = 0;
+
+  // I/O ports. A failed read is nullopt, never a 0 that looks like data.
+  virtual std::optional<uint8_t> ReadPortByte(uint16_t port) = 0;
+  virtual bool WritePortByte(uint16_t port, uint8_t value) = 0;
+
+  // PCI configuration space; `address` is bus << 8 | device << 3 | function.
+  // `size` is 1, 2 or 4; the value is little-endian in the low bytes.
+  virtual bool ReadPciConfig(uint32_t address, uint32_t reg, uint32_t size, uint32_t& value) = 0;
+  virtual bool WritePciConfig(uint32_t address, uint32_t reg, uint32_t size, uint32_t value) = 0;
+
+  // Physical memory: `unit` bytes (1, 2 or 4) times `count`, little-endian.
+  virtual bool ReadPhysicalMemory(uint64_t address, uint32_t unit, uint32_t count, void* out) = 0;
+  virtual bool WritePhysicalMemory(uint64_t address, uint32_t unit, uint32_t count, const void* data) = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Affinity and threads.
+class IThread {
+ public:
+  virtual ~IThread() = default;
+  virtual void Join() = 0;  // waits for the body to end; idempotent
+};
+
+class IAffinity {
+ public:
+  virtual ~IAffinity() = default;
+
+  // Number of logical processors (at most 64 are addressable by masks).
+  virtual unsigned ProcessorCount() = 0;
+
+  // The calling thread's mask. Setting returns the previous mask, or nullopt
+  // when the mask is refused (empty, or no processor of it exists); a
+  // refused mask leaves the affinity unchanged.
+  virtual uint64_t GetThreadAffinity() = 0;
+  virtual std::optional<uint64_t> SetThreadAffinity(uint64_t mask) = 0;
+
+  // The whole process's mask (every thread follows a change).
+  virtual std::optional<uint64_t> GetProcessAffinity() = 0;
+  virtual bool SetProcessAffinity(uint64_t mask) = 0;
+
+  // The logical processor the calling thread runs on now.
+  virtual unsigned CurrentProcessor() = 0;
+
+  // Starts `body` on a new thread that is pinned to `mask` before it runs.
+  // nullptr when the thread cannot be made or the mask is refused.
+  virtual std::unique_ptr<IThread> StartPinnedThread(uint64_t mask, std::function<void()> body) = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Time. The simulator's time is virtual: Sleep advances it at once.
+class ITime {
+ public:
+  virtual ~ITime() = default;
+  virtual uint64_t MonotonicMilliseconds() = 0;
+  virtual void Sleep(uint32_t milliseconds) = 0;
+  virtual int64_t PerformanceCounter() = 0;
+  virtual int64_t PerformanceFrequency() = 0;
+  // Time-stamp counter of logical processor `cpu`.
+  virtual uint64_t TimeStampCounter(unsigned cpu) = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Named mutexes shared with other programs on the machine. A mutex is owned
+// by a thread, may be taken again by its owner (recursively), and only the
+// owner can release it. A holder that ends without releasing leaves it
+// abandoned: the next waiter obtains it with WaitResult::Abandoned.
+enum class WaitResult { Acquired, Abandoned, Timeout, Error };
+
+inline constexpr uint32_t kInfinite = 0xFFFFFFFFu;
+
+class INamedMutex {
+ public:
+  virtual ~INamedMutex() = default;  // closes the handle (does not release)
+  virtual WaitResult Wait(uint32_t timeout_ms) = 0;
+  virtual bool Release() = 0;  // false when the caller does not own it
+  virtual const std::string& Name() const = 0;
+};
+
+class IMutexes {
+ public:
+  virtual ~IMutexes() = default;
+  // Creates the mutex, or opens it when it exists; nullptr on failure.
+  virtual std::unique_ptr<INamedMutex> Create(const std::string& name) = 0;
+  // Opens an existing mutex; nullptr when there is none or access fails.
+  virtual std::unique_ptr<INamedMutex> Open(const std::string& name) = 0;
+};
+
+// ---------------------------------------------------------------------------
+// The driver's host: where the driver's file lives, the service manager that
+// installs it, and the device that serves the requests.
+enum class DriverModel {
+  // A driver file installed as a service and opened as a device (the
+  // simulated machine; a Windows backend would be one too).
+  kServiceDriver,
+  // The kernel's own interfaces serve the requests; nothing is installed
+  // (Linux).
+  kKernelInterfaces,
+};
+
+// Service start types and the two error codes the driver code reads.
+enum class ServiceStartType : uint32_t { kBoot = 0, kSystem = 1, kAutomatic = 2, kDemand = 3, kDisabled = 4 };
+inline constexpr uint32_t kErrorServiceExists = 1073;
+inline constexpr uint32_t kErrorServiceAlreadyRunning = 1056;
+
+using DeviceHandle = int64_t;
+inline constexpr DeviceHandle kInvalidDevice = -1;
+
+class IDriverHost {
+ public:
+  virtual ~IDriverHost() = default;
+
+  virtual DriverModel Model() = 0;
+  // Windows platform id: 2 for NT-like hosts.
+  virtual int PlatformId() = 0;
+
+  // Paths, in the host's own form. For service drivers the separator is "\".
+  virtual std::string ExecutablePath() = 0;
+  virtual bool FileExists(const std::string& path) = 0;
+  // True when the drive whose root is given ("C:\") is a network drive.
+  virtual bool IsRemoteDrive(const std::string& root) = 0;
+
+  // Service manager. Each returns 0 for success or an error code.
+  virtual uint32_t OpenManager() = 0;
+  virtual void CloseManager() = 0;
+  virtual bool ServiceExists(const std::string& name) = 0;
+  virtual uint32_t CreateService(const std::string& name, const std::string& display_name,
+                                 const std::string& image_path, ServiceStartType start) = 0;
+  virtual uint32_t DeleteService(const std::string& name) = 0;
+  virtual uint32_t StartService(const std::string& name) = 0;
+  virtual uint32_t StopService(const std::string& name) = 0;
+  virtual uint32_t ChangeServiceConfig(const std::string& name, ServiceStartType start,
+                                       const std::string& image_path) = 0;
+  virtual std::optional<ServiceStartType> QueryStartType(const std::string& name) = 0;
+
+  // Opens the device; kInvalidDevice on failure, with the reason in
+  // `failure` when one is known (for the status log).
+  virtual DeviceHandle OpenDevice(const std::string& path, std::string* failure) = 0;
+  virtual void CloseDevice(DeviceHandle handle) = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Raw SMBIOS tables, as the firmware publishes them.
+struct SmbiosTables {
+  uint8_t major_version = 0;
+  uint8_t minor_version = 0;
+  uint8_t dmi_revision = 0;
+  std::vector<uint8_t> table;  // the structure table
+};
+
+class ISmbiosSource {
+ public:
+  virtual ~ISmbiosSource() = default;
+  // False when the firmware publishes no tables (or they cannot be read).
+  virtual bool Read(SmbiosTables& out) = 0;
+};
+
+// ---------------------------------------------------------------------------
+// The installed services.
+struct Services {
+  std::unique_ptr<IHardwareAccess> hardware;
+  std::unique_ptr<IAffinity> affinity;
+  std::unique_ptr<ITime> time;
+  std::unique_ptr<IMutexes> mutexes;
+  std::unique_ptr<IDriverHost> driver;
+  std::unique_ptr<ISmbiosSource> smbios;
+};
+
+// Installs the services for the whole process, replacing any installed
+// before. Call it before any hardware code runs (start-up, test fixtures).
+void Install(std::unique_ptr<Services> services);
+
+// Removes the installed services (tests end with it).
+void Uninstall();
+
+// The installed services. Installs the native backend on first use when
+// nothing was installed.
+Services& Get();
+
+inline IHardwareAccess& Hardware() { return *Get().hardware; }
+inline IAffinity& Affinity() { return *Get().affinity; }
+inline ITime& Time() { return *Get().time; }
+inline IMutexes& Mutexes() { return *Get().mutexes; }
+inline IDriverHost& Driver() { return *Get().driver; }
+inline ISmbiosSource& Smbios() { return *Get().smbios; }
+
+// The native backend of this operating system (Linux).
+std::unique_ptr<Services> MakeNativeServices();
+
+}  // namespace Tamber_Platform
