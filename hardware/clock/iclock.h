@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+
+// A clock generator: the base clock (usage 0) and the PCI-Express clock
+// (usage 3) come from a board chip on the SMBus or from the clock-control
+// library; IClock hides which.
+namespace Tamber_ICCS {
+
+// Status codes of the clock operations. The library's own codes pass
+// through unchanged.
+inline constexpr uint32_t kClockOk = 0;
+inline constexpr uint32_t kClockNoRecord = 1;
+inline constexpr uint32_t kClockWrongUsage = 2;
+inline constexpr uint32_t kClockLocked = 17;
+inline constexpr uint32_t kClockFailed = 20;
+
+inline constexpr int kUsageBaseClock = 0;
+inline constexpr int kUsagePciExpress = 3;
+
+// Frequency and strap, as the library reads and writes it (16 bytes).
+struct ClockSettings {
+  uint32_t frequency = 0;      // Hz
+  uint32_t library_word = 0;   // filled and read by the library only
+  uint8_t library_byte = 0;    // filled and read by the library only
+  uint8_t reserved[3] = {0, 0, 0};
+  uint32_t strap_index = 0;    // 0 to 3
+};
+static_assert(sizeof(ClockSettings) == 16);
+
+// Range of a usage (16 bytes).
+struct ClockRange {
+  uint32_t minimum = 0;  // Hz
+  uint32_t maximum = 0;  // Hz
+  uint8_t library_bytes[6] = {0, 0, 0, 0, 0, 0};
+  uint16_t usage_mask = 0;  // bit n: the clock serves usage n (library only)
+};
+static_assert(sizeof(ClockRange) == 16);
+
+class IClock {
+ public:
+  virtual ~IClock() = default;
+  virtual uint32_t GetRange(int usage, ClockRange* range) = 0;
+  virtual uint32_t GetFrequency(int usage, ClockSettings* settings) = 0;
+  virtual uint32_t SetFrequency(int usage, const ClockSettings* settings) = 0;
+  // 5 / {5, 4, 3, 2}[strap index]: 1.0, 1.25, 5/3, 2.5.
+  virtual float GetStrapRatio() = 0;
+};
+
+}  // namespace Tamber_ICCS
