@@ -27,17 +27,17 @@ Identifier MakeIdentifier(IHardware* hardware, SensorType type, std::int32_t ind
 
 Sensor::Sensor(std::string_view name, std::int32_t index, SensorType type, IHardware* hardware,
                ISettings* settings)
-    : Sensor(name, index, false, type, hardware, std::nullopt, settings) {}
+    : Sensor(Init{}, name, index, false, type, hardware, std::nullopt, settings) {}
 
 Sensor::Sensor(std::string_view name, std::int32_t index, SensorType type, IHardware* hardware,
                std::vector<ParameterDescription> descriptions, ISettings* settings)
-    : Sensor(name, index, false, type, hardware, std::optional(std::move(descriptions)), settings) {}
+    : Sensor(Init{}, name, index, false, type, hardware, std::optional(std::move(descriptions)), settings) {}
 
 Sensor::Sensor(std::string_view name, std::int32_t index, bool default_hidden, SensorType type,
                IHardware* hardware, std::vector<ParameterDescription> descriptions, ISettings* settings)
-    : Sensor(name, index, default_hidden, type, hardware, std::optional(std::move(descriptions)), settings) {}
+    : Sensor(Init{}, name, index, default_hidden, type, hardware, std::optional(std::move(descriptions)), settings) {}
 
-Sensor::Sensor(std::string_view name, std::int32_t index, bool default_hidden, SensorType type,
+Sensor::Sensor(Init, std::string_view name, std::int32_t index, bool default_hidden, SensorType type,
                IHardware* hardware, std::optional<std::vector<ParameterDescription>> descriptions,
                ISettings* settings)
     : index_(index),

@@ -67,7 +67,8 @@ class Sensor : public ISensor {
   bool GetDefaultHidden() const { return default_hidden_; }
 
  private:
-  Sensor(std::string_view name, std::int32_t index, bool default_hidden, SensorType type, IHardware* hardware,
+  struct Init {};
+  Sensor(Init, std::string_view name, std::int32_t index, bool default_hidden, SensorType type, IHardware* hardware,
          std::optional<std::vector<ParameterDescription>> descriptions, ISettings* settings);
 
   std::int32_t index_;
