@@ -1,0 +1,67 @@
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "hardware/model/identifier.h"
+#include "hardware/model/iparameter.h"
+
+namespace Tamber_Hardware {
+
+class ISettings;
+
+// What a parameter is: its name (which, without spaces and lower-cased, is
+// the last part of its settings key), a description and the default value.
+class ParameterDescription {
+ public:
+  ParameterDescription(std::string name, std::string description, float default_value)
+      : name_(std::move(name)), description_(std::move(description)), default_value_(default_value) {}
+
+  const std::string& GetName() const { return name_; }
+  const std::string& GetDescription() const { return description_; }
+  float GetDefaultValue() const { return default_value_; }
+
+ private:
+  std::string name_;
+  std::string description_;
+  float default_value_;
+};
+
+// A sensor parameter saved under the sensor's identifier + /parameter/ + the
+// key part of its name ("TjMax [°C]" gives .../parameter/tjmax[°c]).
+class Parameter : public IParameter {
+ public:
+  // Reads the saved value, if any. Throws std::invalid_argument for a null
+  // sensor or store and for a name holding a "/".
+  Parameter(ParameterDescription description, ISensor* sensor, ISettings* settings);
+
+  Parameter(const Parameter&) = delete;
+  Parameter& operator=(const Parameter&) = delete;
+
+  // Parameters accept no visitor and have no children.
+  void Accept(IVisitor* visitor) override;
+  void Traverse(IVisitor* visitor) override;
+
+  ISensor* GetSensor() const override;
+  const Identifier& GetIdentifier() const override;
+  std::string GetName() const override;
+  std::string GetDescription() const override;
+  float GetValue() const override;
+  // Saves the value; the parameter is no longer at its default.
+  void SetValue(float value) override;
+  float GetDefaultValue() const override;
+  bool GetIsDefault() const override;
+  // True restores the default value and removes the saved one; false only
+  // clears the flag.
+  void SetIsDefault(bool is_default) override;
+
+ private:
+  ISensor* sensor_;  // not owned
+  ParameterDescription description_;
+  ISettings* settings_;  // not owned
+  float value_;
+  bool is_default_;
+  Identifier identifier_;
+};
+
+}  // namespace Tamber_Hardware
