@@ -19,12 +19,12 @@ enum Manufacturer : int32_t {
   kManufacturerOther = 3,
 };
 
-// Which value a processor getter returns: the saved setting, the value last
-// set, or the value read back from the hardware.
-enum ValueSource : int32_t {
-  kValueSourceSaved = 0,
-  kValueSourceLastSet = 1,
-  kValueSourceHardware = 2,
+// Where a getter takes its value from: the saved setting, the value last set
+// (or loaded), or the value read back from the hardware.
+enum class ValueSource : int32_t {
+  Settings = 0,
+  Cached = 1,
+  Hardware = 2,
 };
 
 }  // namespace Tamber_Hardware

@@ -4,15 +4,9 @@
 #include <vector>
 
 #include "hardware/model/identifier.h"
+#include "hardware/types.h"
 
 namespace Tamber_Hardware {
-
-// Where IControl::GetValue takes its value from.
-enum class ValueSource : std::int32_t {
-  Settings = 0,  // the saved setting
-  Cached = 1,    // the value last set or loaded
-  Hardware = 2,  // read back from the chip
-};
 
 // The integer mode of a control, saved with it. Board chips use 0 and 1 (or
 // the code their board table gives); processor voltage controls use 2 to 30.
