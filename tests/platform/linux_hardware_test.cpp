@@ -7,41 +7,18 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 
 #include "common/text.h"
 #include "platform/linux/affinity.h"
 #include "platform/linux/driver_host.h"
 #include "platform/linux/hardware_access.h"
+#include "tests/support/temp_dir.h"
 
 namespace Tamber_Platform::Linux {
 namespace {
 
-namespace fs = std::filesystem;
-
-// A temporary directory that goes away with the test.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "tamber-test-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const std::string& path() const { return path_; }
-  // Writes `bytes` at `offset` of the file `relative` (made with its folders).
-  void WriteAt(const std::string& relative, uint64_t offset, const void* bytes, size_t size) const {
-    fs::path file = fs::path(path_) / relative;
-    fs::create_directories(file.parent_path());
-    int fd = open(file.c_str(), O_RDWR | O_CREAT, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(pwrite(fd, bytes, size, static_cast<off_t>(offset)), static_cast<ssize_t>(size));
-    close(fd);
-  }
-
- private:
-  std::string path_;
-};
+using Tamber::Testing::TempDir;
 
 TEST(LinuxCpuid, AgreesWithTheKernelsCpuidDeviceOnEveryProcessor) {
   if (access("/dev/cpu/0/cpuid", R_OK) != 0) GTEST_SKIP() << "no /dev/cpu/0/cpuid here";

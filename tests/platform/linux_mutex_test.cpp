@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/linux/mutexes.h"
+#include "tests/support/temp_dir.h"
 
 namespace Tamber_Platform::Linux {
 namespace {
@@ -19,12 +20,8 @@ namespace fs = std::filesystem;
 
 class LinuxMutexTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tamber-locks-XXXXXX").string();
-    dir_ = mkdtemp(pattern.data());
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string dir_;
+  Tamber::Testing::TempDir temp_;
+  const std::string& dir_ = temp_.path();
 };
 
 // A child process that takes the mutex, tells the parent, waits for the

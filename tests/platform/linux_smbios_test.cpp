@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "platform/linux/smbios_source.h"
+#include "tests/support/temp_dir.h"
 
 namespace Tamber_Platform::Linux {
 namespace {
@@ -13,15 +13,9 @@ namespace fs = std::filesystem;
 
 class LinuxSmbiosTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tamber-dmi-XXXXXX").string();
-    dir_ = mkdtemp(pattern.data());
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  void Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
-  }
-  std::string dir_;
+  void Write(const std::string& name, const std::string& bytes) { temp_.Write(name, bytes); }
+  Tamber::Testing::TempDir temp_;
+  const std::string& dir_ = temp_.path();
 };
 
 TEST_F(LinuxSmbiosTest, ReadsVersionFromA64BitEntryPoint) {
