@@ -101,8 +101,8 @@ class ITime {
   virtual ~ITime() = default;
   virtual uint64_t MonotonicMilliseconds() = 0;
   virtual void Sleep(uint32_t milliseconds) = 0;
-  // Counts per second of PerformanceCounter (never 0).
   virtual int64_t PerformanceCounter() = 0;
+  // Counts per second of PerformanceCounter (never 0).
   virtual int64_t PerformanceFrequency() = 0;
   // Time-stamp counter of logical processor `cpu`. Cheapest when the calling
   // thread is pinned to `cpu`; otherwise the counter is sampled on `cpu` when
