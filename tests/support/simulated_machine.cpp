@@ -1,0 +1,19 @@
+#include "tests/support/simulated_machine.h"
+
+#include "hardware/process_state.h"
+#include "platform/platform.h"
+
+namespace Tamber::Testing {
+
+void SimulatedMachineTest::SetUp() {
+  machine_ = std::make_shared<Tamber_Sim::Machine>();
+  Tamber_Platform::Install(machine_->MakeServices());
+}
+
+void SimulatedMachineTest::TearDown() {
+  Tamber_Hardware::ResetProcessWideState();
+  Tamber_Platform::Uninstall();
+  machine_.reset();
+}
+
+}  // namespace Tamber::Testing
