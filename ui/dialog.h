@@ -10,6 +10,9 @@
 // give, with the template's texts and flags. Then OnInitDialog runs; the
 // base version transfers the fields to the controls (UpdateData(false)).
 //
+// A dialog must outlive its modal loop and must not be deleted by its own
+// handlers.
+//
 // Handlers run on the user-interface thread, one at a time. A posted message
 // is queued on the event loop: it arrives after the handler that posted it
 // has returned, in the order of posting. An exception thrown by a handler is
@@ -82,7 +85,7 @@ class Dialog {
   // default the active modal window, if any.
   int RunModal(Dialog* owner = nullptr);
   // Ends the modal loop with `result`; from OnInitDialog, the window is
-  // never shown.
+  // never shown. A child dialog is only hidden.
   void EndDialog(int result);
 
   // Creates the window as a child of `parent` (a control, such as a tab
@@ -122,6 +125,8 @@ class Dialog {
   bool UpdateData(bool save_and_validate = true);
 
   // --- Messages and timers ------------------------------------------------
+  // Like every member of Dialog, for the user-interface thread; other
+  // threads post through GetSafeHandle(). False when there is no window.
   bool PostMessage(unsigned message, WPARAM wparam = 0, LPARAM lparam = 0);
   WindowHandle GetSafeHandle() const;
 

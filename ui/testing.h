@@ -129,6 +129,10 @@ bool TypeText(const Control& control, std::string_view text);  // edit, combo bo
 bool MoveSlider(const Control& control, int pos);
 bool ChooseSystemMenuItem(Dialog& dialog, unsigned command);
 
+// Draws the dialog's window as a person would see it and saves it as a PNG
+// file; false when there is no window or the file cannot be written.
+bool SaveScreenshot(const Dialog& dialog, const std::string& png_path);
+
 // The tooltip the control shows now ("" for none).
 std::string ToolTipText(const Control& control);
 // The items of the dialog's system menu: command and text (0 and "" for a

@@ -1,6 +1,7 @@
 // Controls by id, handlers, data exchange and control colours.
 
 #include <QImage>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <map>
@@ -442,6 +443,19 @@ TEST_F(DialogTest, TooltipsShowTheirTextsWhileActive) {
   ProbeDialog no_window(kProbeTemplate);
   ToolTip orphan;
   EXPECT_FALSE(orphan.Create(no_window));
+}
+
+TEST_F(DialogTest, AScreenshotShowsTheWholeDialog) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const std::string path = folder.filePath(QStringLiteral("probe.png")).toStdString();
+  EXPECT_FALSE(Testing::SaveScreenshot(*dialog_, path)) << "no window yet";
+  Create();
+  ASSERT_TRUE(Testing::SaveScreenshot(*dialog_, path));
+  const QImage image(QString::fromStdString(path));
+  const Rect client = dialog_->GetClientRect();
+  EXPECT_EQ(image.width(), client.Width());
+  EXPECT_EQ(image.height(), client.Height());
 }
 
 TEST_F(DialogTest, SystemMenuItemsSendTheirCommands) {

@@ -13,6 +13,9 @@ Application::Application(int& argc, char** argv) {
   QCoreApplication::setOrganizationName(QString::fromLatin1(kRegistryKey));
   QCoreApplication::setApplicationName(QString::fromLatin1(kAppName));
   if (!QApplication::instance()) g_made = new QApplication(argc, argv);
+  // Dialogs run their own loops and end them with EndDialog; a window
+  // closing never ends the program by itself.
+  QApplication::setQuitOnLastWindowClosed(false);
 }
 
 Application::~Application() {

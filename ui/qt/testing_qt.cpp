@@ -6,9 +6,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QSlider>
 #include <QTabBar>
 
+#include <algorithm>
 #include <mutex>
 #include <tuple>
 
@@ -72,6 +74,7 @@ void EnsureApplication() {
   QCoreApplication::setOrganizationName(QString::fromLatin1(kRegistryKey));
   QCoreApplication::setApplicationName(QString::fromLatin1(kAppName));
   new QApplication(argc, argv);  // lives until the process ends
+  QApplication::setQuitOnLastWindowClosed(false);
 }
 
 bool CreateModeless(Dialog& dialog) {
@@ -131,6 +134,10 @@ uint64_t VirtualTimers::Now() const { return clock_->now; }
 
 void VirtualTimers::Advance(uint64_t ms) {
   const uint64_t target = clock_->now + ms;
+  auto& windows = clock_->windows;
+  windows.erase(std::remove_if(windows.begin(), windows.end(),
+                               [](const std::weak_ptr<detail::Window>& w) { return w.expired(); }),
+                windows.end());
   for (;;) {
     std::shared_ptr<detail::Window> best;
     unsigned best_id = 0;
@@ -289,6 +296,12 @@ std::string ToolTipText(const Control& control) {
   std::shared_ptr<detail::Window> keep;
   const ControlEntry* entry = detail::ResolveControl(control, keep);
   return entry ? detail::FromQt(entry->widget->toolTip()) : std::string();
+}
+
+bool SaveScreenshot(const Dialog& dialog, const std::string& png_path) {
+  const std::shared_ptr<detail::Window>& window = Access::WindowOf(dialog);
+  if (!window || !window->alive()) return false;
+  return window->widget->grab().save(QString::fromStdString(png_path), "PNG");
 }
 
 std::vector<std::pair<unsigned, std::string>> SystemMenuItems(const Dialog& dialog) {
