@@ -1,9 +1,12 @@
 // Questions to the user, modal dialogs and the application profile.
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include "tests/ui/ui_test.h"
+#include "ui/qt/window.h"
 #include "ui/profile.h"
 #include "ui/prompts.h"
 
@@ -107,6 +110,35 @@ TEST_F(PromptsTest, OkWithAFieldThatDoesNotValidateKeepsTheDialogOpen) {
   EXPECT_EQ(dialog.RunModal(), IDCANCEL);
   EXPECT_EQ(rounds, 1);
   EXPECT_EQ(prompts_.texts(), std::vector<std::string>{"Please enter an integer."});
+}
+
+// Presses a key on the dialog's window, as the keyboard would.
+void PressKey(Dialog& d, int key) {
+  QWidget* window = detail::Access::WindowOf(d)->widget;
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QCoreApplication::sendEvent(window, &press);
+}
+
+TEST_F(PromptsTest, EnterPressesTheDefaultButtonAndEscapeCancels) {
+  struct Case {
+    int template_id;
+    int key;
+    int expected;
+  };
+  // The About dialog's OK is its default button; the main dialog has none,
+  // so Enter does nothing there and the dialog ends with 99.
+  const Case cases[] = {{100, Qt::Key_Return, IDOK}, {100, Qt::Key_Escape, IDCANCEL},
+                        {200, Qt::Key_Return, 99},   {200, Qt::Key_Escape, IDCANCEL}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.template_id);
+    ProbeDialog dialog(c.template_id);
+    Testing::ModalHandler drive([&](Dialog& d) {
+      PressKey(d, c.key);
+      d.PostMessage(WM_APP);
+    });
+    dialog.OnMessage(WM_APP, [&](WPARAM, LPARAM) { dialog.EndDialog(99); });
+    EXPECT_EQ(dialog.RunModal(), c.expected);
+  }
 }
 
 TEST_F(PromptsTest, EndDialogDuringInitialisationNeverShowsTheDialog) {

@@ -282,6 +282,9 @@ void Window::BuildControl(QWidget* parent, const ControlTemplate& c, int index, 
     }
     case ControlKind::PushButton: {
       auto* button = new QPushButton(ToQt(c.text), parent);
+      // Enter presses the template's default button and no other: a
+      // button does not become the default by having the focus.
+      button->setAutoDefault((c.flags & R::kDefault) != 0);
       if (c.flags & R::kDefault) button->setDefault(true);
       QObject::connect(button, &QAbstractButton::clicked, agent, command);
       widget = button;
