@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <charconv>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -131,6 +132,48 @@ uint32_t ParseUInt32(std::string_view text, int radix) {
     if (value <= 0xFFFFFFFFull) value = value * static_cast<uint64_t>(radix) + static_cast<uint64_t>(digit);
   }
   return value > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(value);
+}
+
+namespace {
+
+// The text without white space at either end, and its sign taken off.
+std::string_view TrimSign(std::string_view text, bool& negative) {
+  text = SkipSpace(text);
+  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+  negative = false;
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+    negative = text[0] == '-';
+    text.remove_prefix(1);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::optional<int32_t> ParseExactInt32(std::string_view text) {
+  bool negative = false;
+  text = TrimSign(text, negative);
+  if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
+  int64_t value = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return std::nullopt;
+  if (negative) value = -value;
+  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<int32_t>(value);
+}
+
+std::optional<double> ParseExactDouble(std::string_view text) {
+  bool negative = false;
+  text = TrimSign(text, negative);
+  if (text.empty() || !((text[0] >= '0' && text[0] <= '9') || text[0] == '.')) return std::nullopt;
+  double value = 0.0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value,
+                                      std::chars_format::general);
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return std::nullopt;
+  if (!std::isfinite(value)) return std::nullopt;
+  return negative ? -value : value;
 }
 
 std::string AsciiLower(std::string_view text) {

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,14 @@ int32_t ParseInt32(std::string_view text);
 // Leading digits valid in `radix` (2 to 36) as an unsigned number; values
 // beyond 32 bits give 0xFFFFFFFF; no digits (or an unusable radix) give 0.
 uint32_t ParseUInt32(std::string_view text, int radix);
+
+// The whole text as a number, for input that must be a number and nothing
+// else: optional white space, an optional sign, decimal digits (for the
+// double also a point and an exponent), optional white space. None for
+// anything else, and for a value outside the type's range (the double: not
+// finite).
+std::optional<int32_t> ParseExactInt32(std::string_view text);
+std::optional<double> ParseExactDouble(std::string_view text);
 
 // Lower-cases the letters A to Z only; every other byte stays as it is.
 std::string AsciiLower(std::string_view text);

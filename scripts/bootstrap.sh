@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   locales
-  qt6-base-dev libgl-dev xvfb xauth x11-apps
+  qt6-base-dev libgl-dev xvfb xauth x11-apps fonts-dejavu-core
   libx11-dev libxi-dev libdbus-1-dev
 )
 

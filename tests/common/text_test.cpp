@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,34 @@ TEST(ParseUInt32, DigitsOfTheRadixOnly) {
       {"12", 1, 0},                 {"12", 37, 0},                 {"z", 36, 35},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseUInt32(c.text, c.radix), c.value) << c.text << " radix " << c.radix;
+}
+
+TEST(ParseExact, TheWholeTextMustBeTheNumber) {
+  Testing::ScopedCommaLocale comma;
+  TAMBER_REQUIRE_COMMA_LOCALE(comma);
+  struct IntCase {
+    const char* text;
+    std::optional<int32_t> value;
+  };
+  const IntCase ints[] = {
+      {"42", 42},         {" -7 ", -7},       {"+3", 3},           {"2147483647", 2147483647},
+      {"-2147483648", std::numeric_limits<int32_t>::min()},        {"2147483648", std::nullopt},
+      {"99999999999999999999", std::nullopt}, {"", std::nullopt},  {"  ", std::nullopt},
+      {"12abc", std::nullopt}, {"1 2", std::nullopt}, {"1.0", std::nullopt}, {"--1", std::nullopt},
+      {"+-1", std::nullopt},   {"0x10", std::nullopt},
+  };
+  for (const IntCase& c : ints) EXPECT_EQ(ParseExactInt32(c.text), c.value) << c.text;
+
+  struct DoubleCase {
+    const char* text;
+    std::optional<double> value;
+  };
+  const DoubleCase doubles[] = {
+      {"1.25", 1.25},  {" -0.5\t", -0.5}, {".5", 0.5},  {"+2e3", 2000.0},  {"7", 7.0},
+      {"1,5", std::nullopt}, {"1.2.3", std::nullopt}, {"abc", std::nullopt}, {"", std::nullopt},
+      {"inf", std::nullopt}, {"nan", std::nullopt},   {"1e400", std::nullopt}, {"1.5V", std::nullopt},
+  };
+  for (const DoubleCase& c : doubles) EXPECT_EQ(ParseExactDouble(c.text), c.value) << c.text;
 }
 
 TEST(AsciiLower, OnlyTheLettersAToZChange) {

@@ -1,0 +1,14 @@
+#pragma once
+
+// The templates that ship with the program, one function each. A new
+// template is a new function here and one line in the table of
+// templates.cpp.
+
+#include "resources/dialog_template.h"
+
+namespace Tamber_Resources {
+
+DialogTemplate AboutDialogTemplate();  // 100
+DialogTemplate MainDialogTemplate();   // 200
+
+}  // namespace Tamber_Resources
