@@ -91,7 +91,10 @@ Microarchitecture ClassifyMicroarchitecture(uint32_t family, uint32_t model, uin
       if (signature == 0x506E8) return x299 ? kKabyLakeX : kKabyLake;
       return x299 ? kSkylakeX : kSkylake;
     case 0x9E:
-      if (stepping == 10) return kCoffeeLake;
+      // Stepping 9 is Kaby Lake (or Kaby Lake-X beside the X299 hub); 10
+      // and the later steppings (the 8th and 9th generation parts, 0x906EB
+      // to 0x906ED) are Coffee Lake.
+      if (stepping >= 10) return kCoffeeLake;
       return x299 ? kKabyLakeX : kKabyLake;
     default:
       return kUnknown;
