@@ -45,6 +45,24 @@ struct CpuPresetOptions {
   // chipset the processor came with (X299, 0xA2D2, for Skylake-X and Kaby
   // Lake-X).
   std::optional<uint16_t> hub_id;
+
+  CpuPresetOptions WithPackages(unsigned n) const { return With(&CpuPresetOptions::packages, n); }
+  CpuPresetOptions WithCores(unsigned n) const { return With(&CpuPresetOptions::cores, n); }
+  CpuPresetOptions WithThreadsPerCore(unsigned n) const { return With(&CpuPresetOptions::threads_per_core, n); }
+  CpuPresetOptions WithNumbering(Numbering n) const { return With(&CpuPresetOptions::numbering, n); }
+  CpuPresetOptions WithHub(uint16_t id) const {
+    CpuPresetOptions copy = *this;
+    copy.hub_id = id;
+    return copy;
+  }
+
+ private:
+  template <class T>
+  CpuPresetOptions With(T CpuPresetOptions::*field, T value) const {
+    CpuPresetOptions copy = *this;
+    copy.*field = value;
+    return copy;
+  }
 };
 
 // What a preset is made of, for tests that check against it.
