@@ -103,9 +103,11 @@ std::vector<float> IntelCPU::ReadTjMaxPerCore() const {
 void IntelCPU::IdentifyRevision() {
   std::optional<uint8_t> host_revision;
   if (microarchitecture_ < kSkylake || microarchitecture_ > kKabyLakeX) {
+    // The other processors' stepping names need the host bridge's revision;
+    // without it the revision text stays as it is.
     uint32_t value = 0;
-    if (Ring0::ReadPciConfig(kHostBridgeAddress, 0x08, 1, &value)) host_revision = static_cast<uint8_t>(value);
-    else return;  // the revision text stays as it is
+    if (!Ring0::ReadPciConfig(kHostBridgeAddress, 0x08, 1, &value)) return;
+    host_revision = static_cast<uint8_t>(value);
   }
   if (auto name = FindSteppingName(microarchitecture_, FirstThread().GetSignature(), host_revision)) revision_ = *name;
 }
