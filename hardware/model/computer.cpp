@@ -6,6 +6,7 @@
 
 #include "hardware/model/element.h"
 #include "hardware/model/ihardware.h"
+#include "hardware/smbus/smbus.h"
 
 namespace Tamber_Hardware {
 
@@ -62,9 +63,7 @@ void Computer::ReleaseSmbios() {
   smbios_ = nullptr;
 }
 
-void Computer::ReleaseSmbus() {
-  // Delete the process-wide SMBus access object, when it exists.
-}
+void Computer::ReleaseSmbus() { SMBus::DeleteInstance(); }
 
 void Computer::ReleaseClockGenerators() {
   // Destroy the process-wide clock singletons that exist: the clock-library
