@@ -1,6 +1,7 @@
 #include "hardware/process_state.h"
 
 #include "hardware/driver/ring0.h"
+#include "hardware/report/report.h"
 #include "hardware/smbios/smbios.h"
 #include "hardware/smbus/smbus.h"
 
@@ -9,6 +10,7 @@ namespace Tamber_Hardware {
 void ResetProcessWideState() {
   SMBus::ResetForTesting();
   SMBIOS::Release();
+  SetSystemTextSource(nullptr);
   Ring0::ResetForTesting();
 }
 

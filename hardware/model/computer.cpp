@@ -6,6 +6,7 @@
 
 #include "hardware/model/element.h"
 #include "hardware/model/ihardware.h"
+#include "hardware/report/report.h"
 #include "hardware/smbus/smbus.h"
 
 namespace Tamber_Hardware {
@@ -137,9 +138,11 @@ bool Computer::GetMainboardEnabled() const { return mainboard_.enabled; }
 
 bool Computer::GetCPUEnabled() const { return cpu_.enabled; }
 
-void Computer::GetReport(std::string& /*report*/) {
-  // The text report (version, system, driver log, the sensor and parameter
-  // trees and each group's and hardware's section) is appended here.
+void Computer::GetReport(std::string& report) {
+  std::vector<IGroup*> groups;
+  groups.reserve(groups_.size());
+  for (const std::unique_ptr<IGroup>& group : groups_) groups.push_back(group.get());
+  Report::Build(groups, report);
 }
 
 Event<IHardware*>& Computer::HardwareAdded() { return hardware_added_; }

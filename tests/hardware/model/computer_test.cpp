@@ -238,12 +238,5 @@ TEST(ComputerLifetimeTest, DeletesItsGroupsWithoutClosingThemBeforeTheStore) {
   EXPECT_EQ(log, (Log{"g deleted", "settings deleted"}));
 }
 
-TEST(ComputerLifetimeTest, GetReportAppendsNothingYet) {
-  Computer computer(nullptr);
-  std::string report = "kept";
-  computer.GetReport(report);
-  EXPECT_EQ(report, "kept");
-}
-
 }  // namespace
 }  // namespace Tamber_Hardware
