@@ -26,45 +26,44 @@ SmbusResponse RegisterMapSlave::Fault(uint8_t command) {
   return SmbusResponse::kAck;
 }
 
-void RegisterMapSlave::Log(SmbusProtocol protocol, uint8_t command, std::vector<uint8_t> data) {
-  writes_.push_back({protocol, command, std::move(data)});
+template <class Handler>
+SmbusResponse RegisterMapSlave::Run(uint8_t command, Handler handler) {
+  const SmbusResponse fault = Fault(command);
+  return fault != SmbusResponse::kAck ? fault : handler();
+}
+
+template <class Handler>
+SmbusResponse RegisterMapSlave::RunWrite(SmbusProtocol protocol, uint8_t command, std::vector<uint8_t> data,
+                                         Handler handler) {
+  const SmbusResponse response = Run(command, handler);
+  if (response == SmbusResponse::kAck) writes_.push_back({protocol, command, std::move(data)});
+  return response;
 }
 
 SmbusResponse RegisterMapSlave::ReadByte(uint8_t command, uint8_t& value) {
-  const SmbusResponse fault = Fault(command);
-  return fault != SmbusResponse::kAck ? fault : OnReadByte(command, value);
+  return Run(command, [&] { return OnReadByte(command, value); });
 }
 
 SmbusResponse RegisterMapSlave::WriteByte(uint8_t command, uint8_t value) {
-  SmbusResponse response = Fault(command);
-  if (response == SmbusResponse::kAck) response = OnWriteByte(command, value);
-  if (response == SmbusResponse::kAck) Log(SmbusProtocol::kByteData, command, {value});
-  return response;
+  return RunWrite(SmbusProtocol::kByteData, command, {value}, [&] { return OnWriteByte(command, value); });
 }
 
 SmbusResponse RegisterMapSlave::ReadWord(uint8_t command, uint16_t& value) {
-  const SmbusResponse fault = Fault(command);
-  return fault != SmbusResponse::kAck ? fault : OnReadWord(command, value);
+  return Run(command, [&] { return OnReadWord(command, value); });
 }
 
 SmbusResponse RegisterMapSlave::WriteWord(uint8_t command, uint16_t value) {
-  SmbusResponse response = Fault(command);
-  if (response == SmbusResponse::kAck) response = OnWriteWord(command, value);
-  if (response == SmbusResponse::kAck)
-    Log(SmbusProtocol::kWordData, command, {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)});
-  return response;
+  return RunWrite(SmbusProtocol::kWordData, command,
+                  {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)},
+                  [&] { return OnWriteWord(command, value); });
 }
 
 SmbusResponse RegisterMapSlave::BlockRead(uint8_t command, std::vector<uint8_t>& bytes) {
-  const SmbusResponse fault = Fault(command);
-  return fault != SmbusResponse::kAck ? fault : OnBlockRead(command, bytes);
+  return Run(command, [&] { return OnBlockRead(command, bytes); });
 }
 
 SmbusResponse RegisterMapSlave::BlockWrite(uint8_t command, const std::vector<uint8_t>& bytes) {
-  SmbusResponse response = Fault(command);
-  if (response == SmbusResponse::kAck) response = OnBlockWrite(command, bytes);
-  if (response == SmbusResponse::kAck) Log(SmbusProtocol::kBlock, command, bytes);
-  return response;
+  return RunWrite(SmbusProtocol::kBlock, command, bytes, [&] { return OnBlockWrite(command, bytes); });
 }
 
 SmbusResponse RegisterMapSlave::OnReadByte(uint8_t command, uint8_t& value) {

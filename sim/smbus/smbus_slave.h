@@ -95,7 +95,12 @@ class RegisterMapSlave : public ISmbusSlave {
  private:
   // The injected fault for this command, or kAck.
   SmbusResponse Fault(uint8_t command);
-  void Log(SmbusProtocol protocol, uint8_t command, std::vector<uint8_t> data);
+  // The handler's response unless a fault answers first; an acknowledged
+  // write is logged with its data.
+  template <class Handler>
+  SmbusResponse Run(uint8_t command, Handler handler);
+  template <class Handler>
+  SmbusResponse RunWrite(SmbusProtocol protocol, uint8_t command, std::vector<uint8_t> data, Handler handler);
 
   std::array<uint8_t, 256> bytes_{};
   std::map<uint8_t, uint16_t> words_;
