@@ -103,22 +103,18 @@ void SmbusHostController::Start(uint8_t control) {
   status_ |= kBusy;
   busy_reads_left_ = busy_reads_;
 
-  switch (control & kProtocolMask) {
-    case 0x08:
-      Run(SmbusProtocol::kByteData, pending_);
-      break;
-    case 0x0C:
-      Run(SmbusProtocol::kWordData, pending_);
-      break;
-    case 0x14:
-      if (block_buffer_enabled())
-        Run(SmbusProtocol::kBlock, pending_);
-      else
-        pending_.status_bits = kFailed;
-      break;
-    default:
-      pending_.status_bits = kFailed;
-      break;
+  const uint8_t protocol = control & kProtocolMask;
+  if (injected_ != 0) {
+    pending_.status_bits = injected_;
+    injected_ = 0;
+  } else if (protocol == 0x08) {
+    Run(SmbusProtocol::kByteData, pending_);
+  } else if (protocol == 0x0C) {
+    Run(SmbusProtocol::kWordData, pending_);
+  } else if (protocol == 0x14 && block_buffer_enabled()) {
+    Run(SmbusProtocol::kBlock, pending_);
+  } else {
+    pending_.status_bits = kFailed;  // not modelled
   }
   if (busy_reads_left_ == 0 && !pending_.stuck) Complete();
 }

@@ -68,6 +68,9 @@ class SmbusHostController final : public IPortDevice {
   ISmbusSlave* SlaveAt(uint8_t address);
 
   void SetBusyStatusReads(unsigned reads) { busy_reads_ = reads; }
+  // The next transaction started ends with these status bits (device error,
+  // bus error, failed) without reaching the bus.
+  void FailNextTransaction(uint8_t status_bits) { injected_ = status_bits; }
   void SetAccessTimeNanoseconds(uint64_t ns) { access_ns_ = ns; }
 
   // One started transaction, as the controller ran it.
@@ -118,6 +121,7 @@ class SmbusHostController final : public IPortDevice {
   uint64_t access_ns_ = 1000;
   unsigned busy_reads_ = 0;
   unsigned busy_reads_left_ = 0;
+  uint8_t injected_ = 0;
   std::map<uint8_t, std::unique_ptr<ISmbusSlave>> slaves_;
   std::vector<Transaction> transactions_;
 

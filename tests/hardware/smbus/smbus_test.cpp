@@ -286,6 +286,35 @@ TEST_F(SMBusTest, AnInjectedBusErrorFailsTheTransaction) {
   EXPECT_EQ(byte, 0x99);
 }
 
+TEST_F(SMBusTest, AFailedTransactionIsAFailure) {
+  SMBus& bus = Bus();
+  chip->SetByte(0x10, 0x99);
+  chip->SetWord(0x10, 0x9999);
+  uint8_t byte = 0;
+  uint16_t word = 0;
+  std::vector<uint8_t> block;
+  clock_slave->SetBlock(0x2D, {1});
+  for (uint8_t bits : {SmbusHostController::kFailed, SmbusHostController::kBusError}) {
+    host->FailNextTransaction(bits);
+    EXPECT_FALSE(bus.ReadByte(kChip, 0x10, &byte));
+    host->FailNextTransaction(bits);
+    EXPECT_FALSE(bus.WriteByte(kChip, 0x10, 1));
+    host->FailNextTransaction(bits);
+    EXPECT_FALSE(bus.ReadWord(kChip, 0x10, &word));
+    host->FailNextTransaction(bits);
+    EXPECT_FALSE(bus.WriteWord(kChip, 0x10, 1));
+    host->FailNextTransaction(bits);
+    EXPECT_FALSE(bus.BlockRead(block));
+    host->FailNextTransaction(bits);
+    EXPECT_FALSE(bus.BlockWrite({1}));
+  }
+  EXPECT_EQ(byte, 0);
+  EXPECT_EQ(word, 0);
+  EXPECT_TRUE(block.empty());
+  EXPECT_TRUE(chip->writes().empty());
+  EXPECT_TRUE(clock_slave->writes().empty());
+}
+
 TEST_F(SMBusTest, AHostThatStaysBusyTimesOut) {
   SMBus& bus = Bus();
   chip->FailStuckBusy(0x10, 1);
