@@ -1,7 +1,7 @@
 // A whole report of a simulated machine, byte for byte as the file holds it.
 //
-// The groups here stand in for the processor and mainboard groups until
-// those exist. To rewrite the golden file after a deliberate change, run
+// The processor group is the real one, on a simulated Core i7-8700K; the
+// mainboard group is a stand-in with a sensor chip as sub-hardware. To rewrite the golden file after a deliberate change, run
 // the test with TAMBER_UPDATE_GOLDEN=1 and review the difference.
 #include <gtest/gtest.h>
 
@@ -11,12 +11,16 @@
 #include <string>
 
 #include "common/text.h"
+#include "hardware/cpu/cpu_group.h"
 #include "hardware/driver/ring0.h"
 #include "hardware/model/computer.h"
+#include "hardware/model/element.h"
 #include "hardware/model/parameter.h"
 #include "hardware/report/report.h"
 #include "hardware/settings/persistent_settings.h"
 #include "hardware/smbios/smbios.h"
+#include "platform/platform.h"
+#include "sim/cpu/presets.h"
 #include "sim/smbios/table_builder.h"
 #include "tests/hardware/report/report_fixtures.h"
 #include "tests/support/simulated_machine.h"
@@ -33,10 +37,20 @@ const std::filesystem::path kGolden =
 
 class ReportGoldenTest : public Tamber::Testing::SimulatedMachineTest {};
 
+// Updates every hardware of the computer, as the refresh does.
+class Updater : public IVisitor {
+ public:
+  void VisitComputer(IComputer* computer) override { computer->Traverse(this); }
+  void VisitHardware(IHardware* hardware) override { hardware->Update(); }
+  void VisitSensor(ISensor*) override {}
+  void VisitParameter(IParameter*) override {}
+};
+
 TEST_F(ReportGoldenTest, WholeReportMatchesTheGoldenFile) {
   if (std::string(TAMBER_FILE_VERSION) != "1.0.0.1" || std::string(TAMBER_PRODUCT_VERSION) != "1.0.0.1")
     GTEST_SKIP() << "the golden file holds the default version texts";
 
+  Tamber_Sim::InstallCpuPreset(machine(), Tamber_Sim::CpuPreset::kCoffeeLake);
   // The driver could not be opened at the first try: its log is reported.
   machine().driver_host().SetModel(Tamber_Platform::DriverModel::kKernelInterfaces);
   machine().driver_host().SetDeviceFailure("cannot open /dev/port: Permission denied");
@@ -72,20 +86,6 @@ TEST_F(ReportGoldenTest, WholeReportMatchesTheGoldenFile) {
   Computer computer(std::make_unique<Tamber::PersistentSettings>());
   Computer::Settings store;
 
-  auto processor = std::make_unique<ReportGroup>("Test group section\n\n");
-  ReportHardware& core = processor->AddHardware("Test CPU", Identifier({"testcpu", "0"}), &store,
-                                                "Test CPU section\n\n");
-  const std::vector<ParameterDescription> tjmax = {{"TjMax [\xC2\xB0" "C]", "Junction temperature", 100.0f}};
-  for (int i = 0; i < 2; ++i) {
-    Sensor& t = core.AddSensor(Tamber::Text::Format("CPU Core #%d", i + 1), i, SensorType::Temperature, &tjmax);
-    t.SetValue(38.0f + i);
-    t.SetValue(61.0f);
-    t.SetValue(45.0f + i);
-  }
-  core.AddSensor("Bus Speed", 0, SensorType::Clock).SetValue(100.0008f);
-  core.AddSensor("CPU Total", 0, SensorType::Load).SetValue(3.125f);
-  core.AddSensor("CPU Package", 0, SensorType::Power);  // never read
-
   auto mainboard = std::make_unique<ReportGroup>();
   ReportHardware& board = mainboard->AddHardware("Z390 Vexa", Identifier({"mainboard"}), &store);
   std::string board_section = "Mainboard\n\n";
@@ -101,8 +101,16 @@ TEST_F(ReportGoldenTest, WholeReportMatchesTheGoldenFile) {
   (*plus12.GetParameters())[1]->SetValue(56.0f);
   chip.AddSensor("System Fan", 0, SensorType::Fan).SetValue(1171.875f);
 
-  computer.Add(std::move(processor));
+  computer.SetCPUGroupFactory(Tamber_Hardware_CPU::MakeCPUGroupFactory());
+  computer.Open();
+  computer.SetCPUEnabled(true);
   computer.Add(std::move(mainboard));
+  // Two refreshes a second apart, so the counter frequency is measured too.
+  for (int tick = 0; tick < 2; ++tick) {
+    Tamber_Platform::Time().Sleep(1000);
+    Updater updater;
+    computer.Accept(&updater);
+  }
   std::string report;
   computer.GetReport(report);
 
