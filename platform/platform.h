@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock_library.h"
+
 namespace Tamber_Platform {
 
 // ---------------------------------------------------------------------------
@@ -231,6 +233,7 @@ struct Services {
   std::unique_ptr<IMutexes> mutexes;
   std::unique_ptr<IDriverHost> driver;
   std::unique_ptr<ISmbiosSource> smbios;
+  std::unique_ptr<IClockLibraryHost> clock_library;
 };
 
 // Installs the services for the whole process, replacing any installed
@@ -254,6 +257,7 @@ inline ITime& Time() { return *Get().time; }
 inline IMutexes& Mutexes() { return *Get().mutexes; }
 inline IDriverHost& Driver() { return *Get().driver; }
 inline ISmbiosSource& Smbios() { return *Get().smbios; }
+inline IClockLibraryHost& ClockLibrary() { return *Get().clock_library; }
 
 // The native backend of this operating system (Linux).
 std::unique_ptr<Services> MakeNativeServices();

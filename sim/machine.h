@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "sim/access_log.h"
+#include "sim/clock/clock_library.h"
 #include "sim/devices/extended_cmos.h"
 #include "sim/driver_host.h"
 #include "sim/faults.h"
@@ -52,8 +53,9 @@ struct HardwareFaults {
 
 // A simulated PC behind the platform interfaces: processors, I/O ports, PCI
 // configuration space, physical memory, the driver's host, named mutexes,
-// affinity, virtual time and the SMBIOS tables. Deterministic: nothing moves
-// unless the code under test or the test moves it.
+// affinity, virtual time, the SMBIOS tables and the clock-control library.
+// Deterministic: nothing moves unless the code under test or the test moves
+// it.
 //
 // Make it with std::make_shared (MakeServices needs shared ownership): the
 // services keep the machine alive, and a test keeps its own pointer to
@@ -64,7 +66,8 @@ struct HardwareFaults {
 // support, the extended CMOS bank at 0x72/0x73 and the delay port 0xEB, a
 // host bridge at 0:0.0 whose MCHBAR register (0x48) holds 0xFED10001, the
 // driver host of a Windows PC with the program at kDefaultExecutable and the
-// driver file beside it, and no SMBIOS tables.
+// driver file beside it, no SMBIOS tables, and an operating system that has
+// the clock-control library without it or its installer being installed.
 class Machine : public std::enable_shared_from_this<Machine> {
  public:
   static constexpr const char* kDefaultExecutable = "C:\\Program Files\\Tamber\\Tamber.exe";
@@ -91,6 +94,7 @@ class Machine : public std::enable_shared_from_this<Machine> {
   ExtendedCmos& cmos() { return *cmos_; }
   DelayPort& delay_port() { return *delay_port_; }
   std::optional<Tamber_Platform::SmbiosTables>& smbios() { return smbios_; }
+  SimClockLibrary& clock_library() { return clock_library_; }
 
   // The hardware requests, with faults applied and every request logged
   // (what the services call).
@@ -118,6 +122,7 @@ class Machine : public std::enable_shared_from_this<Machine> {
   ExtendedCmos* cmos_ = nullptr;
   DelayPort* delay_port_ = nullptr;
   std::optional<Tamber_Platform::SmbiosTables> smbios_;
+  SimClockLibrary clock_library_;
 };
 
 }  // namespace Tamber_Sim

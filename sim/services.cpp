@@ -124,6 +124,49 @@ class SimSmbios final : public ISmbiosSource {
   MachinePtr m_;
 };
 
+// One connection to the machine's clock-control library.
+class SimClockLibraryConnection final : public IClockLibrary {
+ public:
+  explicit SimClockLibraryConnection(MachinePtr m) : m_(std::move(m)), l_(m_->clock_library()) {}
+  CallResult GetInformation(ClockLibraryVersion& version, uint8_t& clock_count, uint32_t& status) override {
+    return l_.GetInformation(version, clock_count, status);
+  }
+  CallResult GetClockRange(uint8_t clock, ClockLibraryRange& range, uint32_t& status) override {
+    return l_.GetClockRange(clock, range, status);
+  }
+  CallResult GetClockSettings(uint8_t clock, ClockLibrarySettings& settings, uint32_t& status) override {
+    return l_.GetClockSettings(clock, settings, status);
+  }
+  CallResult SetClockSettings(uint8_t clock, const ClockLibrarySettings& settings, uint32_t& status) override {
+    return l_.SetClockSettings(clock, settings, status);
+  }
+  CallResult GetClockSettings28(uint8_t clock, ClockLibrarySettings28& settings, uint32_t& status) override {
+    return l_.GetClockSettings28(clock, settings, status);
+  }
+  CallResult SetClockSettings28(uint8_t clock, const ClockLibrarySettings28& settings, uint32_t& status) override {
+    return l_.SetClockSettings28(clock, settings, status);
+  }
+
+ private:
+  MachinePtr m_;
+  SimClockLibrary& l_;
+};
+
+class SimClockLibraryHost final : public IClockLibraryHost {
+ public:
+  explicit SimClockLibraryHost(MachinePtr m) : m_(std::move(m)) {}
+  bool IsSupported() override { return m_->clock_library().IsSupported(); }
+  std::unique_ptr<IClockLibrary> Create() override {
+    if (!m_->clock_library().Create()) return nullptr;
+    return std::make_unique<SimClockLibraryConnection>(m_);
+  }
+  bool InstallerExists(const std::string& folder) override { return m_->clock_library().InstallerExists(folder); }
+  InstallerLaunch RunInstaller(const std::string& folder) override { return m_->clock_library().RunInstaller(folder); }
+
+ private:
+  MachinePtr m_;
+};
+
 }  // namespace
 
 std::unique_ptr<Services> Machine::MakeServices() {
@@ -135,6 +178,7 @@ std::unique_ptr<Services> Machine::MakeServices() {
   services->mutexes = std::make_unique<SimMutexService>(self);
   services->driver = std::make_unique<SimDriverHost>(self);
   services->smbios = std::make_unique<SimSmbios>(self);
+  services->clock_library = std::make_unique<SimClockLibraryHost>(self);
   return services;
 }
 

@@ -1,4 +1,5 @@
 #include "platform/linux/affinity.h"
+#include "platform/linux/clock_library.h"
 #include "platform/linux/driver_host.h"
 #include "platform/linux/hardware_access.h"
 #include "platform/linux/mutexes.h"
@@ -16,6 +17,7 @@ std::unique_ptr<Services> MakeNativeServices() {
   services->mutexes = std::make_unique<Linux::Mutexes>();
   services->driver = std::make_unique<Linux::DriverHost>();
   services->smbios = std::make_unique<Linux::SmbiosSource>();
+  services->clock_library = std::make_unique<Linux::ClockLibraryHost>();
   return services;
 }
 
