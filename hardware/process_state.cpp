@@ -1,5 +1,6 @@
 #include "hardware/process_state.h"
 
+#include "hardware/clock/clock_release.h"
 #include "hardware/clock/processor_clock.h"
 #include "hardware/driver/ring0.h"
 #include "hardware/report/report.h"
@@ -9,6 +10,9 @@
 namespace Tamber_Hardware {
 
 void ResetProcessWideState() {
+  // The clock instances first: the library connections belong to the
+  // installed services.
+  Tamber_ICCS::ResetClockInstancesForTesting();
   SMBus::ResetForTesting();
   SMBIOS::Release();
   SetSystemTextSource(nullptr);

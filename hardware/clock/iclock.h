@@ -37,6 +37,13 @@ struct ClockRange {
 };
 static_assert(sizeof(ClockRange) == 16);
 
+// The ratio of a base-clock strap: 5 / {5, 4, 3, 2}[index], in single
+// precision (the index is taken modulo 4).
+inline float StrapRatio(uint32_t strap_index) {
+  constexpr float kDivisors[] = {5.0f, 4.0f, 3.0f, 2.0f};
+  return 5.0f / kDivisors[strap_index & 3];
+}
+
 class IClock {
  public:
   virtual ~IClock() = default;
