@@ -1,5 +1,12 @@
 #include "hardware/clock/processor_clock.h"
 
+#include "hardware/clock/icc_lib.h"
+#include "hardware/clock/slg505yc264c.h"
+#include "hardware/clock/zq12_clock_generator.h"
+#include "hardware/clock/zq15_clock_generator.h"
+#include "hardware/clock/zq16_clock_generator.h"
+#include "hardware/clock/zq19_clock_generator.h"
+
 namespace Tamber_ICCS {
 namespace {
 
@@ -48,11 +55,28 @@ ProcessorClockSource ChooseProcessorClock(Microarchitecture microarchitecture, T
   }
 }
 
-IClock* GetProcessorClockInstance(ProcessorClockSource source, Microarchitecture /*microarchitecture*/) {
+IClock* GetProcessorClockInstance(ProcessorClockSource source, Microarchitecture microarchitecture) {
   if (source == ProcessorClockSource::kNone) return nullptr;
   if (TestClock() != nullptr) return TestClock();
-  // The generators' own GetInstance (and, for the Zq12, handing it the
-  // microarchitecture) come with the clock-generator classes.
+  switch (source) {
+    case ProcessorClockSource::kSLG505YC264C:
+      return SLG505YC264C::GetInstance();
+    case ProcessorClockSource::kIccLib:
+      return IccLib::GetInstance();
+    case ProcessorClockSource::kZq12: {
+      Zq12ClockGenerator* zq12 = Zq12ClockGenerator::GetInstance();
+      zq12->SetMicroarchitecture(microarchitecture);
+      return zq12;
+    }
+    case ProcessorClockSource::kZq15:
+      return Zq15ClockGenerator::GetInstance();
+    case ProcessorClockSource::kZq16:
+      return Zq16ClockGenerator::GetInstance();
+    case ProcessorClockSource::kZq19:
+      return Zq19ClockGenerator::GetInstance();
+    case ProcessorClockSource::kNone:
+      break;
+  }
   return nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "hardware/clock/clock_release.h"
 #include "hardware/driver/ring0.h"
 #include "hardware/model/element.h"
 #include "hardware/smbios/smbios.h"
@@ -65,8 +66,10 @@ void Computer::ReleaseSmbios() {
 void Computer::ReleaseSmbus() { SMBus::DeleteInstance(); }
 
 void Computer::ReleaseClockGenerators() {
-  // Destroy the process-wide clock singletons that exist: the clock-library
-  // client, then the clock generators.
+  // The clock-library client, then the clock generators, each when it
+  // exists. The Zq19 generator lives until the process ends; it keeps no
+  // SMBus object, so the one deleted above cannot be reached through it.
+  Tamber_ICCS::ReleaseClockInstances();
 }
 
 void Computer::SetCPUEnabled(bool enabled) { SetGroupEnabled(cpu_, enabled); }

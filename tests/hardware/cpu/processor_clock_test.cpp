@@ -3,11 +3,20 @@
 
 #include "hardware/clock/processor_clock.h"
 
+#include "hardware/clock/icc_lib.h"
+#include "hardware/clock/slg505yc264c.h"
+#include "hardware/clock/zq12_clock_generator.h"
+#include "hardware/clock/zq15_clock_generator.h"
+#include "hardware/clock/zq16_clock_generator.h"
+#include "hardware/clock/zq19_clock_generator.h"
+#include "tests/support/simulated_machine.h"
+
 namespace {
 
 using namespace Tamber_Hardware_CPU;
 using Tamber_ICCS::ChooseProcessorClock;
 using Source = Tamber_ICCS::ProcessorClockSource;
+using ProcessorClockInstanceTest = Tamber::Testing::SimulatedMachineTest;
 
 TEST(ProcessorClockTest, ChoiceByMicroarchitectureAndBoard) {
   struct Case {
@@ -37,8 +46,22 @@ TEST(ProcessorClockTest, ChoiceByMicroarchitectureAndBoard) {
   for (const Case& c : cases) EXPECT_EQ(ChooseProcessorClock(c.arch, c.board), c.expected) << c.arch << " " << c.board;
 }
 
-TEST(ProcessorClockTest, InstancesComeFromTheTestSeamUntilTheGeneratorsExist) {
-  EXPECT_EQ(Tamber_ICCS::GetProcessorClockInstance(Source::kZq16, kCoffeeLake), nullptr);
+TEST_F(ProcessorClockInstanceTest, EachSourceIsItsGeneratorsInstance) {
+  using namespace Tamber_ICCS;
+  EXPECT_EQ(GetProcessorClockInstance(Source::kNone, kCoffeeLake), nullptr);
+  EXPECT_EQ(GetProcessorClockInstance(Source::kSLG505YC264C, kSandyBridge), SLG505YC264C::GetInstance());
+  EXPECT_EQ(GetProcessorClockInstance(Source::kIccLib, kHaswell), IccLib::GetInstance());
+  EXPECT_EQ(GetProcessorClockInstance(Source::kZq15, kCoffeeLake), Zq15ClockGenerator::GetInstance());
+  EXPECT_EQ(GetProcessorClockInstance(Source::kZq16, kCoffeeLake), Zq16ClockGenerator::GetInstance());
+  EXPECT_EQ(GetProcessorClockInstance(Source::kZq19, kCoffeeLake), Zq19ClockGenerator::GetInstance());
+  // The Zq12 is told whose clock it is.
+  EXPECT_EQ(GetProcessorClockInstance(Source::kZq12, kKabyLakeX), Zq12ClockGenerator::GetInstance());
+  EXPECT_EQ(Zq12ClockGenerator::GetInstance()->GetMicroarchitecture(), kKabyLakeX);
+  GetProcessorClockInstance(Source::kZq12, kSkylakeX);
+  EXPECT_EQ(Zq12ClockGenerator::GetInstance()->GetMicroarchitecture(), kSkylakeX);
+}
+
+TEST_F(ProcessorClockInstanceTest, TheTestSeamAnswersForEverySource) {
   struct NullClock : Tamber_ICCS::IClock {
     uint32_t GetRange(int, Tamber_ICCS::ClockRange*) override { return 20; }
     uint32_t GetFrequency(int, Tamber_ICCS::ClockSettings*) override { return 20; }
@@ -48,6 +71,7 @@ TEST(ProcessorClockTest, InstancesComeFromTheTestSeamUntilTheGeneratorsExist) {
   Tamber_ICCS::SetProcessorClockForTesting(&clock);
   EXPECT_EQ(Tamber_ICCS::GetProcessorClockInstance(Source::kZq16, kCoffeeLake), &clock);
   EXPECT_EQ(Tamber_ICCS::GetProcessorClockInstance(Source::kNone, kCoffeeLake), nullptr);
+  EXPECT_FALSE(Tamber_ICCS::Zq16ClockGenerator::HasInstance());
   Tamber_ICCS::SetProcessorClockForTesting(nullptr);
 }
 
