@@ -1,0 +1,74 @@
+// One full refresh of an Intel processor on the simulated machine: the cost
+// of IntelCPU::Update itself (the machine's time is virtual, so the 1 ms
+// sleeps before the voltage reads take none), with the register traffic it
+// causes as counters.
+#include <memory>
+
+#include <benchmark/benchmark.h>
+
+#include "hardware/cpu/cpu_group.h"
+#include "hardware/cpu/intel_cpu.h"
+#include "hardware/driver/ring0.h"
+#include "hardware/process_state.h"
+#include "hardware/settings/persistent_settings.h"
+#include "platform/platform.h"
+#include "sim/cpu/presets.h"
+#include "sim/machine.h"
+
+namespace {
+
+void RefreshOn(benchmark::State& state, Tamber_Sim::CpuPreset preset, Tamber_Sim::Numbering numbering) {
+  auto machine = std::make_shared<Tamber_Sim::Machine>();
+  Tamber_Sim::InstallCpuPreset(*machine, preset, Tamber_Sim::CpuPresetOptions().WithNumbering(numbering));
+  Tamber_Platform::Install(machine->MakeServices());
+  Ring0::Open();
+  {
+    Tamber::PersistentSettings settings;
+    Tamber_Hardware_CPU::CPUGroup group(nullptr, &settings);
+    auto& cpu = *group.GetProcessors().at(0);
+    const auto cores = static_cast<double>(cpu.GetCoreCount());
+
+    uint64_t msr_accesses = 0, affinity_changes = 0, slept_ms = 0, refreshes = 0;
+    for (auto _ : state) {
+      state.PauseTiming();
+      machine->log().Clear();
+      const unsigned changes_before = machine->affinity().ThreadMaskChanges();
+      const uint64_t slept_before = machine->clock().SleptMilliseconds();
+      state.ResumeTiming();
+
+      cpu.Update();
+
+      state.PauseTiming();
+      msr_accesses += machine->log().Entries({Tamber_Sim::AccessKind::kMsrRead, Tamber_Sim::AccessKind::kMsrWrite}).size();
+      affinity_changes += machine->affinity().ThreadMaskChanges() - changes_before;
+      slept_ms += machine->clock().SleptMilliseconds() - slept_before;
+      ++refreshes;
+      // About a second between refreshes, as the main dialog's timer runs.
+      machine->clock().AdvanceMilliseconds(1000);
+      state.ResumeTiming();
+    }
+    const double n = refreshes ? static_cast<double>(refreshes) : 1.0;
+    state.counters["msr_accesses_per_core"] = static_cast<double>(msr_accesses) / n / cores;
+    state.counters["affinity_changes_per_core"] = static_cast<double>(affinity_changes) / n / cores;
+    state.counters["virtual_ms_per_refresh"] = static_cast<double>(slept_ms) / n;
+    state.counters["cores"] = cores;
+  }
+  Tamber_Hardware::ResetProcessWideState();
+  Tamber_Platform::Uninstall();
+}
+
+void BM_RefreshCoffeeLake(benchmark::State& state) {
+  RefreshOn(state, Tamber_Sim::CpuPreset::kCoffeeLake, Tamber_Sim::Numbering::kCoreByCore);
+}
+void BM_RefreshCoffeeLakeLinuxNumbering(benchmark::State& state) {
+  RefreshOn(state, Tamber_Sim::CpuPreset::kCoffeeLake, Tamber_Sim::Numbering::kSiblingsApart);
+}
+void BM_RefreshHaswellE(benchmark::State& state) {
+  RefreshOn(state, Tamber_Sim::CpuPreset::kHaswellE, Tamber_Sim::Numbering::kCoreByCore);
+}
+
+BENCHMARK(BM_RefreshCoffeeLake);
+BENCHMARK(BM_RefreshCoffeeLakeLinuxNumbering);
+BENCHMARK(BM_RefreshHaswellE);
+
+}  // namespace

@@ -1,0 +1,224 @@
+#include "hardware/cpu/intel_cpu.h"
+
+#include <algorithm>
+
+#include "common/text.h"
+#include "hardware/clock/processor_clock.h"
+#include "hardware/cpu/affinity_scope.h"
+#include "hardware/cpu/microarchitecture.h"
+#include "hardware/driver/ring0.h"
+#include "hardware/smbios/smbios.h"
+
+namespace Tamber_Hardware_CPU {
+namespace {
+
+using Tamber_Hardware::ParameterDescription;
+using Tamber_Hardware::Sensor;
+using Tamber_Hardware::SensorType;
+
+// The MSRs the report dumps per core.
+const std::vector<uint32_t> kReportMsrs = {0xCE,  0x194, 0x198, 0x199, 0x19C, 0x1A0, 0x1A2, 0x1AD, 0x1B1,
+                                           0x606, 0x611, 0x614, 0x619, 0x620, 0x621, 0x639, 0x641};
+
+constexpr float kDefaultTjMax = 100.0f;
+
+constexpr const char* kTjMaxName = "TjMax [°C]";
+constexpr const char* kTSlopeName = "TSlope [°C]";
+constexpr const char* kCoreTjMaxDescription = "TjMax temperature of the core sensor.\nTemperature = TjMax - TSlope * Value.";
+constexpr const char* kPackageTjMaxDescription =
+    "TjMax temperature of the package sensor.\nTemperature = TjMax - TSlope * Value.";
+constexpr const char* kTSlopeDescription =
+    "Temperature slope of the digital thermal sensor.\nTemperature = TjMax - TSlope * Value.";
+
+bool Known(Microarchitecture m) { return m >= kNehalem && m <= kCoffeeLake; }
+
+}  // namespace
+
+IntelCPU::IntelCPU(Tamber_Hardware::SMBIOS* smbios, uint32_t processor_index, const CoreList& cores,
+                   Tamber_Hardware::ISettings* settings)
+    : GenericCPU(processor_index, cores, settings), settings_(settings), smbios_(smbios) {
+  ReadCoreCount();
+  oem_digit_ = smbios_ ? smbios_->GetOemDigit() : 0;
+  per_core_ratio_mode_ = 0;
+  msr_list_ = kReportMsrs;
+
+  uint16_t hub = 0;
+  if (!Ring0::ReadPciConfigWord(kHubAddress, 0x02, &hub)) hub = 0;
+  hub_id_ = hub;
+  microarchitecture_ =
+      ClassifyMicroarchitecture(family_, model_, stepping_, FirstThread().GetSignature(), hub_id_);
+  std::vector<float> tjmax = Known(microarchitecture_)
+                                 ? ReadTjMaxPerCore()
+                                 : std::vector<float>(static_cast<size_t>(core_count_), kDefaultTjMax);
+  lithography_ = MicroarchitectureLithography(microarchitecture_);
+  IdentifyRevision();
+  if (auto socket = FindSocket(microarchitecture_, FirstThread().GetSignature())) socket_ = *socket;
+  ReadTdp();
+  ReadRatioState();
+  ReadTurboAvailability();
+  ReadNonTurboRatio();
+
+  CreateTemperatureSensors(tjmax);
+  CreateClockAndVoltageSensors();
+  board_model_ = smbios_ ? smbios_->GetBoardModel() : Tamber_Hardware::kBoardNotRecognised;
+  CreateVoltageControls();
+  ChooseClockGenerator();
+  RestoreRingRatioAndTurbo();
+
+  const bool board_clock_chip = board_model_ >= 7 && board_model_ <= 9;
+  if (microarchitecture_ == kSkylakeX && board_clock_chip)
+    RefreshClockSensors();
+  else
+    Update();
+}
+
+IntelCPU::~IntelCPU() = default;
+
+void IntelCPU::ReadCoreCount() {
+  uint32_t eax = 0, edx = 0;
+  const int32_t enumerated = static_cast<int32_t>(cores_.size());
+  if (ReadPackageMsr(kMsrCoreThreadCount, &eax, &edx)) {
+    // A register that reports no cores (seen under some hypervisors) says
+    // nothing: the enumerated count stands.
+    const int32_t reported = static_cast<int32_t>(eax >> 16);
+    if (reported > 0) core_count_ = std::min(reported, enumerated);
+  }
+  core_ratios_.assign(static_cast<size_t>(core_count_), 0);
+}
+
+std::vector<float> IntelCPU::ReadTjMaxPerCore() const {
+  std::vector<float> tjmax;
+  const size_t count = std::min(static_cast<size_t>(core_count_), topology_.CoreCount());
+  tjmax.reserve(count);
+  for (size_t core = 0; core < count; ++core) {
+    float value = kDefaultTjMax;
+    ThreadAffinityScope pin(topology_.FirstProcessorMask(core));
+    uint32_t eax = 0, edx = 0;
+    if (pin.ok() && Ring0::ReadMsr(kMsrTemperatureTarget, &eax, &edx)) value = static_cast<float>(eax >> 16 & 0xFF);
+    tjmax.push_back(value);
+  }
+  return tjmax;
+}
+
+void IntelCPU::IdentifyRevision() {
+  std::optional<uint8_t> host_revision;
+  if (microarchitecture_ < kSkylake || microarchitecture_ > kKabyLakeX) {
+    // The other processors' stepping names need the host bridge's revision;
+    // without it the revision text stays as it is.
+    uint32_t value = 0;
+    if (!Ring0::ReadPciConfig(kHostBridgeAddress, 0x08, 1, &value)) return;
+    host_revision = static_cast<uint8_t>(value);
+  }
+  if (auto name = FindSteppingName(microarchitecture_, FirstThread().GetSignature(), host_revision)) revision_ = *name;
+}
+
+void IntelCPU::ReadTdp() {
+  uint32_t unit = 0, power = 0, edx = 0;
+  if (!ReadPackageMsr(kMsrRaplPowerUnit, &unit, &edx) || !ReadPackageMsr(kMsrPackagePowerInfo, &power, &edx)) {
+    tdp_ = 0;
+    return;
+  }
+  tdp_ = (power & 0x7FFF) >> (unit & 0xF);
+}
+
+void IntelCPU::ReadRatioState() {
+  // Reading the ratio limits and the start-up ratios, and restoring the saved
+  // core and all-core ratios, come with the ratio operations.
+}
+
+void IntelCPU::ReadTurboAvailability() {
+  uint32_t eax = 0, edx = 0;
+  const bool by_cpuid = (FirstThread().Standard(6).eax >> 1 & 1) != 0;
+  // Bit 38: turbo present but switched off.
+  const bool switched_off = ReadPackageMsr(kMsrMiscEnable, &eax, &edx) && (edx >> 6 & 1) != 0;
+  turbo_available_ = by_cpuid || switched_off ? 1 : 0;
+}
+
+void IntelCPU::ReadNonTurboRatio() {
+  uint32_t eax = 0, edx = 0;
+  if (ReadPackageMsr(kMsrPlatformInfo, &eax, &edx)) max_non_turbo_ratio_ = eax >> 8 & 0xFF;
+  tsc_multiplier_ = 0;
+  if (Known(microarchitecture_) && ReadPackageMsr(kMsrPlatformInfo, &eax, &edx))
+    tsc_multiplier_ = static_cast<double>(eax >> 8 & 0xFF);
+}
+
+void IntelCPU::CreateTemperatureSensors(const std::vector<float>& tjmax) {
+  if (!Known(microarchitecture_)) return;
+  const uint32_t leaf6 = FirstThread().Standard(6).eax;
+  Tamber_Hardware::ISettings* settings = GetSettings();
+  if (leaf6 & 1) {
+    for (int32_t core = 0; core < core_count_; ++core) {
+      std::vector<ParameterDescription> parameters = {
+          ParameterDescription(kTjMaxName, kCoreTjMaxDescription, tjmax[static_cast<size_t>(core)]),
+          ParameterDescription(kTSlopeName, kTSlopeDescription, 1.0f)};
+      core_temperatures_.push_back(std::make_unique<Sensor>(CoreSensorName(core), core, SensorType::Temperature,
+                                                            this, std::move(parameters), settings));
+      ActivateSensor(core_temperatures_.back().get());
+    }
+  }
+  if (leaf6 >> 6 & 1) {
+    const float package_tjmax = tjmax.empty() ? kDefaultTjMax : tjmax[0];
+    std::vector<ParameterDescription> parameters = {
+        ParameterDescription(kTjMaxName, kPackageTjMaxDescription, package_tjmax),
+        ParameterDescription(kTSlopeName, kTSlopeDescription, 1.0f)};
+    package_temperature_ = std::make_unique<Sensor>("CPU Package", core_count_, SensorType::Temperature, this,
+                                                    std::move(parameters), settings);
+    ActivateSensor(package_temperature_.get());
+    package_tjmax_ = package_tjmax;
+  }
+}
+
+void IntelCPU::CreateClockAndVoltageSensors() {
+  Tamber_Hardware::ISettings* settings = GetSettings();
+  bus_speed_ = std::make_unique<Sensor>("Bus Speed", 0, SensorType::Clock, this, settings);
+  uncore_frequency_ = std::make_unique<Sensor>("NB Frequency", 1, SensorType::Clock, this, settings);
+  dram_frequency_ = std::make_unique<Sensor>("DRAM Frequency", 2, SensorType::Clock, this, settings);
+  const bool clocks_active = HasTsc() && Known(microarchitecture_);
+  for (int32_t core = 0; core < core_count_; ++core) {
+    core_clocks_.push_back(std::make_unique<Sensor>(CoreSensorName(core), core + 3, SensorType::Clock, this, settings));
+    if (clocks_active) ActivateSensor(core_clocks_.back().get());
+  }
+  for (int32_t core = 0; core < core_count_; ++core) {
+    core_voltages_.push_back(std::make_unique<Sensor>(CoreSensorName(core), core, SensorType::Voltage, this, settings));
+    ActivateSensor(core_voltages_.back().get());
+  }
+}
+
+void IntelCPU::CreateVoltageControls() {
+  // The processor voltage control sensors and their mailbox controls come
+  // with the voltage controls.
+}
+
+void IntelCPU::ChooseClockGenerator() {
+  clock_ = Tamber_ICCS::GetProcessorClockInstance(Tamber_ICCS::ChooseProcessorClock(microarchitecture_, board_model_),
+                                                  microarchitecture_);
+}
+
+void IntelCPU::RestoreRingRatioAndTurbo() {
+  // Restoring the saved ring ratio and turbo mode comes with the ratio
+  // operations.
+}
+
+std::string IntelCPU::GetMicroarchitectureName() const { return MicroarchitectureName(microarchitecture_); }
+
+void IntelCPU::GetReport(std::string& report) {
+  GenericCPU::GetReport(report);
+  report += "Microarchitecture: ";
+  report += GetMicroarchitectureName();
+  report += "\n";
+  Tamber::Text::AppendFormat(report, "Time Stamp Counter Multiplier: %.0f\n", tsc_multiplier_);
+  report += "\n";
+}
+
+bool IntelCPU::ReadCoreMsr(size_t core, uint32_t msr, uint32_t* eax, uint32_t* edx) const {
+  if (core >= topology_.CoreCount()) return false;
+  ThreadAffinityScope pin(topology_.CoreMask(core));
+  return pin.ok() && Ring0::ReadMsr(msr, eax, edx);
+}
+
+bool IntelCPU::ReadPackageMsr(uint32_t msr, uint32_t* eax, uint32_t* edx) const {
+  ThreadAffinityScope pin(FirstThread().GetAffinityMask());
+  return pin.ok() && Ring0::ReadMsr(msr, eax, edx);
+}
+
+}  // namespace Tamber_Hardware_CPU

@@ -1,0 +1,144 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hardware/clock/iclock.h"
+#include "hardware/cpu/generic_cpu.h"
+#include "hardware/model/sensor.h"
+#include "hardware/types.h"
+
+namespace Tamber_Hardware {
+class SMBIOS;
+}
+
+namespace Tamber_Hardware_CPU {
+
+// MSRs the Intel processor reads.
+inline constexpr uint32_t kMsrCoreThreadCount = 0x35;
+inline constexpr uint32_t kMsrPlatformInfo = 0xCE;
+inline constexpr uint32_t kMsrPerfStatus = 0x198;
+inline constexpr uint32_t kMsrThermStatus = 0x19C;
+inline constexpr uint32_t kMsrMiscEnable = 0x1A0;
+inline constexpr uint32_t kMsrTemperatureTarget = 0x1A2;
+inline constexpr uint32_t kMsrPackageThermStatus = 0x1B1;
+inline constexpr uint32_t kMsrRaplPowerUnit = 0x606;
+inline constexpr uint32_t kMsrPackagePowerInfo = 0x614;
+inline constexpr uint32_t kMsrRingRatioLimit = 0x620;
+inline constexpr uint32_t kMsrUncorePerfStatus = 0x621;
+
+// PCI addresses (bus << 8 | device << 3 | function) the processor reads.
+inline constexpr uint32_t kHostBridgeAddress = 0x0000;  // 0:0.0
+inline constexpr uint32_t kHubAddress = 0x00F8;         // 0:31.0
+
+// The hardware object of one Intel processor package: identification
+// (microarchitecture, lithography, stepping name, socket, TDP, TjMax of each
+// core), the temperature, clock and voltage-identifier sensors, the clock
+// generator that gives the base clock, and the refresh.
+//
+// Per-core work addresses the cores through the topology view (GetTopology):
+// sensor i, its TjMax and its ratio all belong to the i-th core of the
+// package's cores array.
+class IntelCPU : public GenericCPU {
+ public:
+  // Re-reads of one core in RefreshClockSensors while its ratio is below
+  // every cached per-core ratio.
+  static constexpr int kMaxClockRereads = 10;
+
+  // `smbios` may be null (no tables): board model 36 and OEM digit 0.
+  IntelCPU(Tamber_Hardware::SMBIOS* smbios, uint32_t processor_index, const CoreList& cores,
+           Tamber_Hardware::ISettings* settings);
+  ~IntelCPU() override;
+
+  void GetReport(std::string& report) override;
+  // Time-stamp counter, core and package temperatures, clocks, voltage
+  // identifiers.
+  void Update() override;
+  // Only the clock sensors, with the base clock from the clock generator and
+  // the uncore clock from the ring ratio limit.
+  void RefreshClockSensors();
+
+  std::string GetMicroarchitectureName() const override;
+  Microarchitecture GetMicroarchitecture() const override { return microarchitecture_; }
+  uint32_t GetLithography() const override { return lithography_; }
+  uint32_t GetTdp() const override { return tdp_; }
+  const std::vector<uint32_t>* GetMsrList() const override { return &msr_list_; }
+
+  // TjMax of each core (°C), read on the core's first logical processor;
+  // 100 where it cannot be read.
+  std::vector<float> ReadTjMaxPerCore() const;
+
+  // Fields the other processor operations use.
+  const std::vector<std::unique_ptr<Tamber_Hardware::Sensor>>& GetCoreTemperatures() const { return core_temperatures_; }
+  Tamber_Hardware::Sensor* GetPackageTemperature() const { return package_temperature_.get(); }
+  const std::vector<std::unique_ptr<Tamber_Hardware::Sensor>>& GetCoreClocks() const { return core_clocks_; }
+  Tamber_Hardware::Sensor* GetBusSpeed() const { return bus_speed_.get(); }
+  Tamber_Hardware::Sensor* GetUncoreFrequency() const { return uncore_frequency_.get(); }
+  Tamber_Hardware::Sensor* GetDramFrequency() const { return dram_frequency_.get(); }
+  const std::vector<std::unique_ptr<Tamber_Hardware::Sensor>>& GetCoreVoltages() const { return core_voltages_; }
+  const std::vector<std::unique_ptr<Tamber_Hardware::Sensor>>& GetVoltageControls() const { return voltage_controls_; }
+  Tamber_ICCS::IClock* GetClock() const { return clock_; }
+  Tamber_Hardware::ISettings* GetSettingsStore() const { return settings_; }
+  Tamber_Hardware::SMBIOS* GetSmbios() const { return smbios_; }
+  uint32_t GetPerCoreRatioMode() const { return per_core_ratio_mode_; }
+  uint32_t GetOemDigit() const { return oem_digit_; }
+  Tamber_Hardware::BoardModel GetBoardModel() const { return board_model_; }
+  double GetTscMultiplier() const { return tsc_multiplier_; }
+  uint16_t GetHubId() const { return hub_id_; }
+
+ private:
+  // Construction steps.
+  void ReadCoreCount();
+  void IdentifyRevision();
+  void ReadTdp();
+  void ReadRatioState();
+  void ReadTurboAvailability();
+  void ReadNonTurboRatio();
+  void CreateTemperatureSensors(const std::vector<float>& tjmax);
+  void CreateClockAndVoltageSensors();
+  void CreateVoltageControls();
+  void ChooseClockGenerator();
+  void RestoreRingRatioAndTurbo();
+
+  // Refresh steps.
+  void UpdateTemperatures();
+  void UpdateClocks();
+  void UpdateVoltages();
+  void PublishBusClock(float bus, uint32_t uncore_msr);
+  // The base clock from the clock generator (MHz); false without one or
+  // when it answers with a non-zero status.
+  bool ReadClockGenerator(float* bus) const;
+  // The sensor's TjMax and TSlope parameters applied to a thermal status.
+  static float Temperature(const Tamber_Hardware::Sensor& sensor, uint32_t eax);
+
+  // MSR reads pinned to a core's processors, or to the package's first
+  // processor (package-wide registers); false when pinning or the read fails.
+  bool ReadCoreMsr(size_t core, uint32_t msr, uint32_t* eax, uint32_t* edx) const;
+  bool ReadPackageMsr(uint32_t msr, uint32_t* eax, uint32_t* edx) const;
+
+  // Sensors; all empty until created, so operations that run during
+  // construction find nothing to update.
+  std::vector<std::unique_ptr<Tamber_Hardware::Sensor>> core_temperatures_;
+  std::unique_ptr<Tamber_Hardware::Sensor> package_temperature_;
+  std::vector<std::unique_ptr<Tamber_Hardware::Sensor>> core_clocks_;
+  std::unique_ptr<Tamber_Hardware::Sensor> bus_speed_;
+  std::unique_ptr<Tamber_Hardware::Sensor> uncore_frequency_;
+  std::unique_ptr<Tamber_Hardware::Sensor> dram_frequency_;
+  std::vector<std::unique_ptr<Tamber_Hardware::Sensor>> core_voltages_;
+  std::vector<std::unique_ptr<Tamber_Hardware::Sensor>> voltage_controls_;
+  Tamber_ICCS::IClock* clock_ = nullptr;  // not owned
+  Microarchitecture microarchitecture_ = kUnknown;
+  uint32_t lithography_ = 0;
+  double tsc_multiplier_ = 0;
+  Tamber_Hardware::ISettings* settings_;  // not owned
+  Tamber_Hardware::SMBIOS* smbios_;       // not owned
+  std::vector<uint32_t> msr_list_;
+  uint32_t per_core_ratio_mode_ = 0;
+  uint32_t oem_digit_ = 0;
+  Tamber_Hardware::BoardModel board_model_ = Tamber_Hardware::kBoardNotRecognised;
+  uint16_t hub_id_ = 0;
+};
+
+}  // namespace Tamber_Hardware_CPU

@@ -1,0 +1,142 @@
+// The Intel processor's once-a-second refresh.
+#include <algorithm>
+
+#include "hardware/cpu/affinity_scope.h"
+#include "hardware/cpu/intel_cpu.h"
+#include "hardware/driver/oc_mailbox.h"
+#include "hardware/driver/ring0.h"
+#include "platform/platform.h"
+
+namespace Tamber_Hardware_CPU {
+namespace {
+
+bool BoardClockChip(Tamber_Hardware::BoardModel board) { return board >= 7 && board <= 9; }
+
+// Processors whose base clock the overclocking mailbox reports.
+bool BaseClockFromMailbox(Microarchitecture m) {
+  return m == kSkylake || m == kKabyLake || m == kKabyLakeX || m == kCoffeeLake;
+}
+
+}  // namespace
+
+float IntelCPU::Temperature(const Tamber_Hardware::Sensor& sensor, uint32_t eax) {
+  const Tamber_Hardware::ParameterArray& parameters = *sensor.GetParameters();
+  const float tjmax = parameters[0]->GetValue();
+  const float tslope = parameters[1]->GetValue();
+  return tjmax - tslope * static_cast<float>(eax >> 16 & 0x7F);
+}
+
+bool IntelCPU::ReadClockGenerator(float* bus) const {
+  if (clock_ == nullptr) return false;
+  Tamber_ICCS::ClockSettings settings;
+  if (clock_->GetFrequency(Tamber_ICCS::kUsageBaseClock, &settings) != Tamber_ICCS::kClockOk) return false;
+  *bus = static_cast<float>(settings.frequency) * clock_->GetStrapRatio() / 1000000.0f;
+  return true;
+}
+
+void IntelCPU::Update() {
+  GenericCPU::Update();
+  UpdateTemperatures();
+  UpdateClocks();
+  UpdateVoltages();
+}
+
+void IntelCPU::UpdateTemperatures() {
+  for (size_t core = 0; core < core_temperatures_.size(); ++core) {
+    uint32_t eax = 0, edx = 0;
+    if (!ReadCoreMsr(core, kMsrThermStatus, &eax, &edx)) continue;  // the sensor keeps its value
+    Tamber_Hardware::Sensor& sensor = *core_temperatures_[core];
+    sensor.SetValue((eax & 0x80000000u) != 0 ? Temperature(sensor, eax) : 0.0f);
+  }
+  if (package_temperature_) {
+    uint32_t eax = 0, edx = 0;
+    const bool read = ReadPackageMsr(kMsrPackageThermStatus, &eax, &edx);
+    package_temperature_->SetValue(read ? Temperature(*package_temperature_, eax) : 0.0f);
+  }
+}
+
+void IntelCPU::UpdateClocks() {
+  if ((microarchitecture_ == kSkylakeX && BoardClockChip(board_model_)) || !HasTsc() || !(tsc_multiplier_ > 0))
+    return;
+  const float tsc_mhz = static_cast<float>(GetTscFrequency());
+  float bus = 0;
+  for (size_t core = 0; core < core_clocks_.size(); ++core) {
+    Tamber_Hardware::Sensor& sensor = *core_clocks_[core];
+    ThreadAffinityScope pin(topology_.CoreMask(core));
+    uint32_t eax = 0, edx = 0;
+    if (!pin.ok() || !Ring0::ReadMsr(kMsrPerfStatus, &eax, &edx)) {
+      sensor.SetValue(tsc_mhz);
+      continue;
+    }
+    // Base clock; a failed read keeps the previous core's.
+    if (BaseClockFromMailbox(microarchitecture_)) {
+      // Read while still on the core: the mailbox transaction must stay on
+      // one processor.
+      uint32_t khz = 0;
+      if (Ring0::ReadOcMailbox(Ring0::kOcReadBaseClock, 0, &khz)) bus = static_cast<float>(khz) / 1000.0f;
+    } else {
+      ReadClockGenerator(&bus);
+    }
+    pin.Restore();
+    const uint32_t ratio = microarchitecture_ == kNehalem ? (eax & 0xFF) : (eax >> 8 & 0xFF);
+    sensor.SetValue(static_cast<float>(ratio) * bus);
+  }
+  PublishBusClock(bus, kMsrUncorePerfStatus);
+}
+
+void IntelCPU::PublishBusClock(float bus, uint32_t uncore_msr) {
+  if (!(bus > 0)) return;
+  bus_speed_->SetValue(bus);
+  ActivateSensor(bus_speed_.get());
+  uint32_t eax = 0, edx = 0;
+  if (ReadPackageMsr(uncore_msr, &eax, &edx)) {
+    uncore_frequency_->SetValue(static_cast<float>(eax & 0x7F) * bus);
+    ActivateSensor(uncore_frequency_.get());
+  }
+}
+
+void IntelCPU::UpdateVoltages() {
+  const bool has_vid = microarchitecture_ >= kSandyBridge && microarchitecture_ <= kCoffeeLake;
+  for (size_t core = 0; core < core_voltages_.size(); ++core) {
+    Tamber_Platform::Time().Sleep(1);
+    uint32_t eax = 0, edx = 0;
+    float volts = 0;
+    if (ReadCoreMsr(core, kMsrPerfStatus, &eax, &edx) && has_vid) volts = static_cast<float>(edx & 0xFFFF) / 8192.0f;
+    core_voltages_[core]->SetValue(volts);
+  }
+}
+
+void IntelCPU::RefreshClockSensors() {
+  if (board_model_ == 2 || !HasTsc() || !(tsc_multiplier_ > 0) || core_clocks_.empty()) return;
+  const float tsc_mhz = static_cast<float>(GetTscFrequency());
+  // A core whose ratio is below every cached ratio has not risen to its
+  // turbo ratio yet; polling it keeps it busy until it does.
+  auto below_every_cached = [this](uint32_t ratio) {
+    return !core_ratios_.empty() &&
+           std::all_of(core_ratios_.begin(), core_ratios_.end(),
+                       [ratio](int32_t cached) { return static_cast<int64_t>(ratio) < cached; });
+  };
+  float bus = 0;
+  for (size_t core = 0; core < core_clocks_.size(); ++core) {
+    Tamber_Hardware::Sensor& sensor = *core_clocks_[core];
+    bool read = false;
+    uint32_t ratio = 0;
+    for (int reads = 0; reads <= kMaxClockRereads; ++reads) {
+      uint32_t eax = 0, edx = 0;
+      read = ReadCoreMsr(core, kMsrPerfStatus, &eax, &edx);
+      if (!read) break;
+      ratio = eax >> 8 & 0xFF;
+      if (!below_every_cached(ratio)) break;
+    }
+    if (!read) {
+      sensor.SetValue(tsc_mhz);
+      continue;
+    }
+    // After the last re-read the clock shows the last ratio read.
+    ReadClockGenerator(&bus);
+    sensor.SetValue(static_cast<float>(ratio) * bus);
+  }
+  PublishBusClock(bus, kMsrRingRatioLimit);
+}
+
+}  // namespace Tamber_Hardware_CPU

@@ -1,0 +1,277 @@
+// The Intel processor's refresh: temperatures, clocks (mailbox and clock
+// generator), voltage identifiers, the clock-only refresh, and that every
+// per-core read lands on the processors of its own core.
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "hardware/clock/processor_clock.h"
+#include "hardware/cpu/intel_cpu.h"
+#include "tests/hardware/cpu/cpu_fixture.h"
+
+namespace Tamber::Testing {
+namespace {
+
+using Tamber_Hardware::Sensor;
+using Tamber_Hardware_CPU::IntelCPU;
+using Tamber_Sim::AccessKind;
+using Tamber_Sim::CpuPreset;
+using Tamber_Sim::CpuPresetOptions;
+using Tamber_Sim::MsrScope;
+
+// A clock generator that answers with a chosen frequency, strap and status.
+class FakeClock : public Tamber_ICCS::IClock {
+ public:
+  uint32_t GetRange(int, Tamber_ICCS::ClockRange*) override { return Tamber_ICCS::kClockFailed; }
+  uint32_t GetFrequency(int usage, Tamber_ICCS::ClockSettings* settings) override {
+    ++reads;
+    if (status != Tamber_ICCS::kClockOk) return status;
+    if (usage != Tamber_ICCS::kUsageBaseClock || settings == nullptr) return Tamber_ICCS::kClockFailed;
+    settings->frequency = frequency;
+    settings->strap_index = strap;
+    return Tamber_ICCS::kClockOk;
+  }
+  uint32_t SetFrequency(int, const Tamber_ICCS::ClockSettings*) override { return Tamber_ICCS::kClockFailed; }
+  float GetStrapRatio() override {
+    const float dividers[] = {5, 4, 3, 2};
+    return 5.0f / dividers[strap & 3];
+  }
+
+  uint32_t status = Tamber_ICCS::kClockOk;
+  uint32_t frequency = 100'000'000;
+  uint32_t strap = 0;
+  int reads = 0;
+};
+
+class IntelRefreshTest : public CpuTest {
+ protected:
+  void SetUp() override {
+    CpuTest::SetUp();
+    Tamber_ICCS::SetProcessorClockForTesting(&clock_);
+  }
+
+  // Sets one core's copy of a per-core register (by the machine's core id).
+  void PokeCore(uint32_t msr, unsigned core_id, uint64_t value) {
+    Tamber_Sim::StoredMsr* reg = machine().processors().FindStoredMsr(msr);
+    ASSERT_NE(reg, nullptr);
+    for (const auto& lp : machine().processors().topology().Processors())
+      if (lp.core == core_id) reg->Poke(lp, value);
+  }
+
+  // Logical processors on which MSR `msr` was read since the log was cleared.
+  std::vector<unsigned> ReadsOn(uint32_t msr) {
+    std::vector<unsigned> cpus;
+    for (const auto& a : machine().log().Entries({AccessKind::kMsrRead}))
+      if (a.target == msr) cpus.push_back(a.cpu);
+    return cpus;
+  }
+
+  std::vector<float> Values(const std::vector<std::unique_ptr<Sensor>>& sensors) {
+    std::vector<float> values;
+    for (const auto& s : sensors) values.push_back(s->GetValue());
+    return values;
+  }
+
+  bool Active(const Sensor* sensor) {
+    const auto& active = Intel().GetSensors();
+    return std::find(active.begin(), active.end(), sensor) != active.end();
+  }
+
+  FakeClock clock_;
+};
+
+TEST_F(IntelRefreshTest, CoreTemperaturesFollowTheirParameters) {
+  Install(CpuPreset::kCoffeeLake);
+  PokeCore(0x19C, 0, 0x88230000);  // valid, readout 0x23
+  PokeCore(0x19C, 5, 0x08230000);  // reading not valid
+  MakeGroup();
+  IntelCPU& cpu = Intel();
+  Sensor& first = *cpu.GetCoreTemperatures()[0];   // core id 0
+  Sensor& second = *cpu.GetCoreTemperatures()[1];  // core id 5
+  EXPECT_EQ(first.GetValue(), 65.0f);
+  EXPECT_EQ(second.GetValue(), 0.0f);
+  EXPECT_EQ(second.GetMin(), 0.0f);
+
+  (*first.GetParameters())[0]->SetValue(95.0f);
+  cpu.Update();
+  EXPECT_EQ(first.GetValue(), 60.0f);
+  (*first.GetParameters())[1]->SetValue(2.0f);
+  cpu.Update();
+  EXPECT_EQ(first.GetValue(), 25.0f);  // 95 - 2 × 35
+  EXPECT_EQ(first.GetMax(), 65.0f);
+}
+
+TEST_F(IntelRefreshTest, PackageTemperatureIgnoresTheValidBitAndReadsZeroOnFailure) {
+  Install(CpuPreset::kCoffeeLake);
+  machine().processors().DefineMsr(0x1B1, MsrScope::kPackage, 0x00300000);
+  MakeGroup();
+  EXPECT_EQ(Intel().GetPackageTemperature()->GetValue(), 52.0f);
+  machine().faults().FailMsrRead(0x1B1);
+  Intel().Update();
+  EXPECT_EQ(Intel().GetPackageTemperature()->GetValue(), 0.0f);
+}
+
+TEST_F(IntelRefreshTest, SkylakeClocksFromTheMailboxBaseClock) {
+  Tamber_Sim::OcMailbox* mailbox = Install(CpuPreset::kSkylake);
+  mailbox->SetBaseClockKhz(100000);
+  for (unsigned core = 0; core < 4; ++core) PokeCore(0x198, core, 0x2A00);
+  machine().processors().DefineMsr(0x621, MsrScope::kPackage, 0x27);
+  MakeGroup(11);
+  IntelCPU& cpu = Intel();
+  EXPECT_EQ(Values(cpu.GetCoreClocks()), (std::vector<float>{4200, 4200, 4200, 4200}));
+  EXPECT_EQ(cpu.GetBusSpeed()->GetValue(), 100.0f);
+  EXPECT_TRUE(Active(cpu.GetBusSpeed()));
+  // Uncore from MSR 0x621.
+  EXPECT_EQ(cpu.GetUncoreFrequency()->GetValue(), 3900.0f);
+  EXPECT_TRUE(Active(cpu.GetUncoreFrequency()));
+  EXPECT_EQ(clock_.reads, 0);  // the clock generator is not asked
+
+  // A failed mailbox read keeps the previous core's base clock; the first
+  // core has none yet.
+  mailbox->SetBaseClockKhz(125000);
+  mailbox->ForceStatus(0x05, Tamber_Sim::OcMailbox::kStatusLocked, 1);
+  cpu.Update();
+  EXPECT_EQ(Values(cpu.GetCoreClocks()), (std::vector<float>{0, 5250, 5250, 5250}));
+}
+
+TEST_F(IntelRefreshTest, ClockGeneratorBaseClock) {
+  Install(CpuPreset::kHaswell);
+  for (unsigned core = 0; core < 4; ++core) PokeCore(0x198, core, 0x2200);
+  clock_.strap = 1;  // 1.25
+  MakeGroup(10);
+  IntelCPU& cpu = Intel();
+  ASSERT_EQ(cpu.GetClock(), &clock_);
+  EXPECT_EQ(Values(cpu.GetCoreClocks()), (std::vector<float>{4250, 4250, 4250, 4250}));
+  EXPECT_EQ(cpu.GetBusSpeed()->GetValue(), 125.0f);
+
+  // A generator that answers with a status gives no base clock.
+  clock_.status = Tamber_ICCS::kClockFailed;
+  MakeGroup(10);
+  EXPECT_EQ(Values(Intel().GetCoreClocks()), (std::vector<float>{0, 0, 0, 0}));
+  EXPECT_FALSE(Active(Intel().GetBusSpeed()));
+  EXPECT_FALSE(Active(Intel().GetUncoreFrequency()));
+}
+
+TEST_F(IntelRefreshTest, NehalemHasNoBaseClock) {
+  Install(CpuPreset::kNehalem);
+  MakeGroup(10);
+  EXPECT_EQ(Values(Intel().GetCoreClocks()), (std::vector<float>{0, 0, 0, 0}));
+  EXPECT_FALSE(Active(Intel().GetBusSpeed()));
+  EXPECT_EQ(clock_.reads, 0);
+}
+
+TEST_F(IntelRefreshTest, AFailedCoreReadsTheCounterFrequencyAndTheOthersReadTheirOwnCores) {
+  Install(CpuPreset::kSkylake)->SetBaseClockKhz(100000);
+  for (unsigned core = 0; core < 4; ++core) PokeCore(0x198, core, 0x2E14'0000'2800ull + core * 0x100);
+  MakeGroup(11);
+  IntelCPU& cpu = Intel();
+  machine().clock().AdvanceMilliseconds(1000);
+  // The cores array runs 0, 2, 1, 3: its third core (core id 1) is on
+  // logical processors 2 and 3.
+  machine().faults().FailMsrRead(0x198, 2);
+  machine().log().Clear();
+  cpu.Update();
+  const float tsc = static_cast<float>(cpu.GetTscFrequency());
+  EXPECT_FLOAT_EQ(tsc, 4000.0f);
+  EXPECT_EQ(Values(cpu.GetCoreClocks()), (std::vector<float>{4000.0f, 4200.0f, tsc, 4300.0f}));
+  // Clocks and then voltage identifiers, each read on its core's processors.
+  EXPECT_EQ(ReadsOn(0x198), (std::vector<unsigned>{0, 4, 2, 6, 0, 4, 2, 6}));
+  const float vid = 0x2E14 / 8192.0f;
+  EXPECT_EQ(Values(cpu.GetCoreVoltages()), (std::vector<float>{vid, vid, 0, vid}));
+  EXPECT_FLOAT_EQ(vid, 1.43994141f);
+}
+
+TEST_F(IntelRefreshTest, PerCoreReadsFollowTheTopologyWhateverTheNumbering) {
+  struct Case {
+    const char* what;
+    CpuPresetOptions options;
+    std::vector<unsigned> expected_cpus;  // processor of cores[0], cores[1], ...
+    std::vector<float> expected_temperatures;
+  };
+  // The recorded i7-8700K's cores read 32 °C plus their core id.
+  const Case cases[] = {
+      {"Windows numbering", CpuPresetOptions(), {0, 10, 4, 8, 2, 6}, {32, 37, 34, 36, 33, 35}},
+      {"Linux numbering", CpuPresetOptions().WithNumbering(Tamber_Sim::Numbering::kSiblingsApart),
+       {0, 5, 2, 4, 1, 3}, {32, 37, 34, 36, 33, 35}},
+      {"one thread per core", CpuPresetOptions().WithThreadsPerCore(1), {0, 5, 2, 4, 1, 3}, {32, 37, 34, 36, 33, 35}},
+      {"four cores", CpuPresetOptions().WithCores(4).WithNumbering(Tamber_Sim::Numbering::kSiblingsApart),
+       {0, 2, 1, 3}, {32, 34, 33, 35}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Install(CpuPreset::kCoffeeLake, c.options);
+    MakeGroup();
+    machine().log().Clear();
+    Intel().Update();
+    EXPECT_EQ(ReadsOn(0x19C), c.expected_cpus);
+    EXPECT_EQ(Values(Intel().GetCoreTemperatures()), c.expected_temperatures);
+    // The clock and voltage reads too.
+    std::vector<unsigned> twice = c.expected_cpus;
+    twice.insert(twice.end(), c.expected_cpus.begin(), c.expected_cpus.end());
+    EXPECT_EQ(ReadsOn(0x198), twice);
+  }
+}
+
+TEST_F(IntelRefreshTest, SkylakeXOnABoardClockChip) {
+  Install(CpuPreset::kSkylakeX);
+  for (unsigned core = 0; core < 6; ++core) PokeCore(0x198, core, 0x2C00);
+  MakeGroup(8);
+  IntelCPU& cpu = Intel();
+  // The constructor's first refresh was the clock-only one.
+  EXPECT_EQ(Values(cpu.GetCoreClocks()), (std::vector<float>(6, 4400.0f)));
+  EXPECT_EQ(cpu.GetBusSpeed()->GetValue(), 100.0f);
+  // Uncore from the ring ratio limit, MSR 0x620.
+  uint64_t ring = 0;
+  ASSERT_TRUE(machine().processors().ReadMsr(0, 0x620, ring));
+  EXPECT_EQ(cpu.GetUncoreFrequency()->GetValue(), static_cast<float>(ring & 0x7F) * 100.0f);
+
+  // The regular refresh leaves the clocks alone.
+  for (unsigned core = 0; core < 6; ++core) PokeCore(0x198, core, 0x3000);
+  machine().log().Clear();
+  cpu.Update();
+  EXPECT_EQ(Values(cpu.GetCoreClocks()), (std::vector<float>(6, 4400.0f)));
+  cpu.RefreshClockSensors();
+  EXPECT_EQ(Values(cpu.GetCoreClocks()), (std::vector<float>(6, 4800.0f)));
+}
+
+TEST_F(IntelRefreshTest, ClockOnlyRefreshDoesNothingOnBoardTwo) {
+  Install(CpuPreset::kSkylakeX);
+  MakeGroup(2);
+  clock_.reads = 0;
+  machine().log().Clear();
+  Intel().RefreshClockSensors();
+  EXPECT_TRUE(ReadsOn(0x198).empty());
+  EXPECT_EQ(clock_.reads, 0);
+}
+
+TEST_F(IntelRefreshTest, ACoreBelowEveryCachedRatioIsReReadABoundedNumberOfTimes) {
+  Install(CpuPreset::kSkylakeX);
+  for (unsigned core = 0; core < 6; ++core) PokeCore(0x198, core, 0x2E00);
+  PokeCore(0x198, 5, 0x0C00);  // core id 5 (the cores array's second) never rises
+  MakeGroup(8);
+  IntelCPU& cpu = Intel();
+  std::vector<int32_t>& ratios = cpu.GetCoreRatios(Tamber_Hardware::ValueSource::Cached);
+  std::fill(ratios.begin(), ratios.end(), 45);
+  machine().log().Clear();
+  cpu.RefreshClockSensors();
+  const std::vector<unsigned> reads = ReadsOn(0x198);
+  EXPECT_EQ(std::count(reads.begin(), reads.end(), 10u), 1 + IntelCPU::kMaxClockRereads);
+  EXPECT_EQ(reads.size(), 5u + 1 + IntelCPU::kMaxClockRereads);
+  // The core shows the clock of the last ratio it read.
+  EXPECT_EQ(Values(cpu.GetCoreClocks()), (std::vector<float>{4600, 1200, 4600, 4600, 4600, 4600}));
+}
+
+TEST_F(IntelRefreshTest, ClocksNeedACounterMultiplier) {
+  Install(CpuPreset::kCoffeeLake);
+  machine().faults().FailMsrRead(0xCE);
+  MakeGroup();
+  EXPECT_EQ(Intel().GetTscMultiplier(), 0.0);
+  machine().log().Clear();
+  Intel().Update();
+  // Only the voltage reads remain.
+  EXPECT_EQ(ReadsOn(0x198).size(), 6u);
+  EXPECT_FALSE(Active(Intel().GetBusSpeed()));
+}
+
+}  // namespace
+}  // namespace Tamber::Testing
