@@ -4,8 +4,12 @@
 #include <stdexcept>
 #include <utility>
 
+#include "hardware/driver/ring0.h"
 #include "hardware/model/element.h"
+#include "hardware/smbios/smbios.h"
 #include "hardware/model/ihardware.h"
+#include "hardware/report/report.h"
+#include "hardware/smbus/smbus.h"
 
 namespace Tamber_Hardware {
 
@@ -37,13 +41,12 @@ void Computer::Close(bool remove_driver) {
   open_ = false;
 }
 
-void Computer::ObtainSmbios() {
-  // Obtain the process-wide SMBIOS reader (made on first use) and keep it.
-}
+void Computer::ObtainSmbios() { smbios_ = SMBIOS::GetInstance(); }
 
 void Computer::OpenDriver() {
-  // Open the kernel-driver access; the application has opened it before, so
-  // the result is not examined here.
+  // The application has opened the driver before, so the result is not
+  // examined here; this call only creates or opens the ISA-bus mutex again.
+  Ring0::Open();
 }
 
 void Computer::RemoveAllGroups() {
@@ -52,19 +55,14 @@ void Computer::RemoveAllGroups() {
   while (!groups_.empty()) Remove(groups_.back().get());
 }
 
-void Computer::CloseDriver(bool /*remove_driver*/) {
-  // Close the kernel-driver access, removing the driver's service when asked
-  // and it is not set to start automatically.
-}
+void Computer::CloseDriver(bool remove_driver) { Ring0::Close(remove_driver); }
 
 void Computer::ReleaseSmbios() {
-  // Release the process-wide SMBIOS reader.
   smbios_ = nullptr;
+  SMBIOS::Release();
 }
 
-void Computer::ReleaseSmbus() {
-  // Delete the process-wide SMBus access object, when it exists.
-}
+void Computer::ReleaseSmbus() { SMBus::DeleteInstance(); }
 
 void Computer::ReleaseClockGenerators() {
   // Destroy the process-wide clock singletons that exist: the clock-library
@@ -138,9 +136,11 @@ bool Computer::GetMainboardEnabled() const { return mainboard_.enabled; }
 
 bool Computer::GetCPUEnabled() const { return cpu_.enabled; }
 
-void Computer::GetReport(std::string& /*report*/) {
-  // The text report (version, system, driver log, the sensor and parameter
-  // trees and each group's and hardware's section) is appended here.
+void Computer::GetReport(std::string& report) {
+  std::vector<IGroup*> groups;
+  groups.reserve(groups_.size());
+  for (const std::unique_ptr<IGroup>& group : groups_) groups.push_back(group.get());
+  Report::Build(groups, report);
 }
 
 Event<IHardware*>& Computer::HardwareAdded() { return hardware_added_; }

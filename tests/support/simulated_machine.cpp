@@ -8,6 +8,9 @@ namespace Tamber::Testing {
 void SimulatedMachineTest::SetUp() {
   machine_ = std::make_shared<Tamber_Sim::Machine>();
   Tamber_Platform::Install(machine_->MakeServices());
+  // A test that ran without a simulated machine may have left process-wide
+  // state behind (an opened driver, a status log): start from nothing.
+  Tamber_Hardware::ResetProcessWideState();
 }
 
 void SimulatedMachineTest::TearDown() {

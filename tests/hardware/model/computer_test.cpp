@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "hardware/settings/persistent_settings.h"
+#include "hardware/smbios/smbios.h"
 #include "tests/hardware/model/model_fakes.h"
+#include "tests/support/simulated_machine.h"
 
 namespace Tamber_Hardware {
 namespace {
@@ -27,7 +29,9 @@ class LoggingSettings : public Tamber::PersistentSettings {
   Log& log_;
 };
 
-class ComputerTest : public ::testing::Test {
+// Open and Close reach the driver and the SMBIOS reader: they run on a
+// simulated machine.
+class ComputerTest : public Tamber::Testing::SimulatedMachineTest {
  protected:
   ComputerTest() {
     computer_.HardwareAdded().Subscribe([this](IHardware* h) { log_.push_back("added " + Id(h)); });
@@ -109,7 +113,7 @@ TEST_F(ComputerTest, OpenMakesTheEnabledGroupsProcessorFirst) {
   computer_.Open();
   EXPECT_EQ(log_, (Log{"make cpu", "added /cpu/0", "added /cpu/1", "make mainboard", "added /mainboard/0"}));
   EXPECT_EQ(seen_settings_, store_);
-  EXPECT_EQ(seen_smbios_, nullptr);
+  EXPECT_EQ(seen_smbios_, SMBIOS::GetInstance());
   EXPECT_TRUE(computer_.GetCPUEnabled());
   EXPECT_TRUE(computer_.GetMainboardEnabled());
 }
@@ -236,13 +240,6 @@ TEST(ComputerLifetimeTest, DeletesItsGroupsWithoutClosingThemBeforeTheStore) {
     computer.Add(std::move(group));
   }
   EXPECT_EQ(log, (Log{"g deleted", "settings deleted"}));
-}
-
-TEST(ComputerLifetimeTest, GetReportAppendsNothingYet) {
-  Computer computer(nullptr);
-  std::string report = "kept";
-  computer.GetReport(report);
-  EXPECT_EQ(report, "kept");
 }
 
 }  // namespace
