@@ -1,5 +1,0 @@
-#include <string>
-#include <string_view>
-namespace Tamber_Hardware {
-std::string GetVersionInfoString(std::string_view name) { return name == "ProductVersion" ? "1.0.0.1" : ""; }
-}
