@@ -99,6 +99,20 @@ TEST_F(MainDialogTest, InitialisationSetsTheWindowUp) {
   EXPECT_NE(dialog_->GetMainboard(), nullptr);
 }
 
+TEST_F(MainDialogTest, InitialisationLoadsTheStartupProfileForThePages) {
+  BuildModel();
+  Tamber::PersistentSettings file;
+  file.SetString("/from", "zero");
+  ASSERT_TRUE(file.Save(*Orlo_Utility::CProfile::GetProfilePath(0)));
+  std::vector<std::string> log;
+  LoggingObserver page("page", log);
+  profile_->Attach(&page);  // as an observing page does in its constructor
+  Create();
+  EXPECT_EQ(log, (std::vector<std::string>{"page loaded"}));
+  EXPECT_EQ(settings_->GetString("/from", ""), "zero");
+  profile_->Detach(&page);
+}
+
 TEST_F(MainDialogTest, EachTickUpdatesEveryHardwareThenItsSubHardware) {
   BuildModel();
   Create();
