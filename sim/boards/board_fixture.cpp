@@ -1,0 +1,107 @@
+#include "sim/boards/board_fixture.h"
+
+#include <stdexcept>
+
+#include "sim/machine.h"
+#include "sim/smbios/table_builder.h"
+#include "sim/smbus/host_controller.h"
+
+namespace Tamber_Sim {
+namespace {
+
+// One row per board model: the key text its firmware reports, the
+// processor family it takes and its hub.
+struct BoardRow {
+  const char* product;
+  CpuPreset cpu;
+  std::optional<uint16_t> hub_id;
+};
+
+constexpr uint16_t kZ390 = 0xA305, kZ370 = 0xA2C9, kZ270 = 0xA2C5, kZ170 = 0xA145, kX99 = 0x8D47, kZ97 = 0x8CC4;
+
+const BoardRow kBoards[] = {
+    {"Z390 Vexa", CpuPreset::kCoffeeLake, kZ390},      // 0
+    {"Z390 Holm", CpuPreset::kCoffeeLake, kZ390},      // 1
+    {"801-ZB-Zq14", CpuPreset::kCoffeeLake, kZ370},    // 2
+    {"802-ZB-Zq18", CpuPreset::kCoffeeLake, kZ370},    // 3
+    {"803-ZB-Zq17", CpuPreset::kCoffeeLake, kZ370},    // 4
+    {"804-ZB-Zq16", CpuPreset::kCoffeeLake, kZ370},    // 5
+    {"805-ZB-Zq15", CpuPreset::kCoffeeLake, kZ370},    // 6
+    {"X299 Vexa", CpuPreset::kSkylakeX, {}},           // 7
+    {"X299 Holm K", CpuPreset::kSkylakeX, {}},         // 8
+    {"X299 Nimra 2", CpuPreset::kSkylakeX, {}},        // 9
+    {"X299 Nimra", CpuPreset::kSkylakeX, {}},          // 10
+    {"811-ZB-Zq09", CpuPreset::kKabyLake, kZ270},      // 11
+    {"812-ZB-Zq08", CpuPreset::kKabyLake, kZ270},      // 12
+    {"810-ZB-Zq07", CpuPreset::kKabyLake, kZ270},      // 13
+    {"813-ZB-Zq06", CpuPreset::kSkylake, kZ170},       // 14
+    {"814-ZB-Zq05", CpuPreset::kSkylake, kZ170},       // 15
+    {"815-ZB-Zq04", CpuPreset::kSkylake, kZ170},       // 16
+    {"816-ZB-Zq03", CpuPreset::kSkylake, kZ170},       // 17
+    {"817-ZB-Zq33", CpuPreset::kBroadwellE, kX99},     // 18
+    {"818-ZB-Zq02", CpuPreset::kBroadwellE, kX99},     // 19
+    {"819-ZB-Zq32", CpuPreset::kBroadwellE, kX99},     // 20
+    {"820-ZB-Zq01", CpuPreset::kBroadwellE, kX99},     // 21
+    {"821-ZB-Zq31", CpuPreset::kBroadwellE, kX99},     // 22
+    {"825-ZB-Zq27", CpuPreset::kHaswell, kZ97},        // 23
+    {"824-ZB-Zq28", CpuPreset::kHaswell, kZ97},        // 24
+    {"823-ZB-Zq29", CpuPreset::kHaswell, kZ97},        // 25
+    {"822-ZB-Zq30", CpuPreset::kHaswell, kZ97},        // 26
+    {"828-ZB-Zq24", CpuPreset::kBroadwell, kZ97},      // 27
+    {"827-ZB-Zq25", CpuPreset::kBroadwell, kZ97},      // 28
+    {"826-ZB-Zq26", CpuPreset::kBroadwell, kZ97},      // 29
+    {"830-ZB-Zq23", CpuPreset::kIvyBridge, {}},        // 30
+    {"829-ZB-Zq23", CpuPreset::kIvyBridge, {}},        // 31
+    {"833-ZB-Zq20", CpuPreset::kIvyBridge, {}},        // 32
+    {"832-ZB-Zq21", CpuPreset::kSandyBridge, {}},      // 33
+    {"831-ZB-Zq22", CpuPreset::kSandyBridge, {}},      // 34
+    {"SHARKBAY", CpuPreset::kHaswell, {}},             // 35
+    {"Workstation Board", CpuPreset::kCoffeeLake, {}}, // 36: a board the program does not know
+};
+static_assert(sizeof kBoards / sizeof kBoards[0] == BoardFixture::kModelCount);
+
+}  // namespace
+
+BoardDescription BoardFixture::Describe(int model) {
+  if (model < 0 || model >= kModelCount) throw std::out_of_range("no simulated board for this model");
+  const BoardRow& row = kBoards[model];
+  BoardDescription board;
+  board.model = model;
+  board.product = row.product;
+  board.cpu = row.cpu;
+  board.hub_id = row.hub_id;
+  if (model == 35) {
+    board.manufacturer = "Intel Corporation";
+    board.bios_vendor = "Intel Corp.";
+    board.bios_version = "HSWLPTU1.86C.0131.R00.1308221431";
+    board.bios_date = "08/22/2013";
+  } else if (model == 36) {
+    board.manufacturer = "Other Board Co.";
+    board.bios_vendor = "Other Firmware Inc.";
+    board.bios_version = "1.20";
+    board.bios_date = "03/14/2019";
+  } else {
+    board.manufacturer = "Orlo";
+    board.bios_vendor = "Orlo Firmware";
+    board.bios_version = "B" + std::to_string(10 + model) + ".1";
+    board.bios_date = "11/08/2018";
+  }
+  return board;
+}
+
+void BoardFixture::Install(Machine& machine) {
+  CpuPresetOptions options;
+  options.hub_id = description_.hub_id;
+  InstallCpuPreset(machine, description_.cpu, options);
+
+  SmbiosTableBuilder tables;
+  tables.AddBios(description_.bios_vendor, description_.bios_version, description_.bios_date);
+  tables.AddSystem(description_.manufacturer, description_.product, "1.0", "Default string", "Desktop");
+  tables.AddBaseboard(description_.manufacturer, description_.product, "1.0", "Default string");
+  tables.AddEnd();
+  machine.smbios() = tables.Build();
+
+  smbus_ = &AttachSmbusController(machine);
+}
+
+}  // namespace Tamber_Sim

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/cpu/presets.h"
+
+namespace Tamber_Sim {
+
+class Machine;
+class SmbusHostController;
+
+// A simulated board: what its firmware says (SMBIOS strings), the processor
+// it carries, its SMBus host controller and, as the board devices are
+// modelled, its chips. Built from data by board model (0 to 35 the supported
+// boards, 36 a board the program does not know), for tests and for the
+// program's --simulate mode alike.
+struct BoardDescription {
+  int model = 36;
+  std::string manufacturer;  // SMBIOS baseboard manufacturer
+  std::string product;       // SMBIOS baseboard product: the board's key text
+  std::string bios_vendor;
+  std::string bios_version;
+  std::string bios_date;
+  CpuPreset cpu = CpuPreset::kCoffeeLake;
+  std::optional<uint16_t> hub_id;  // the platform controller hub; none: the processor's own
+};
+
+class BoardFixture {
+ public:
+  static constexpr int kModelCount = 37;  // 0 to 36
+
+  // The board of `model`; std::out_of_range outside 0 to 36.
+  static BoardDescription Describe(int model);
+
+  explicit BoardFixture(int model) : description_(Describe(model)) {}
+  explicit BoardFixture(BoardDescription description) : description_(std::move(description)) {}
+
+  const BoardDescription& description() const { return description_; }
+
+  // Makes the machine this board: processors, SMBIOS tables and the SMBus
+  // host controller. Call it on a new machine, before the services are used.
+  void Install(Machine& machine);
+
+  // The board's SMBus host controller once installed, else null.
+  SmbusHostController* smbus() const { return smbus_; }
+
+ private:
+  BoardDescription description_;
+  SmbusHostController* smbus_ = nullptr;
+};
+
+}  // namespace Tamber_Sim
