@@ -1,6 +1,7 @@
 #include "hardware/clock/clock_library_client.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/platform.h"
 
