@@ -3,6 +3,7 @@
 #include "app/profile.h"
 #include "app/tamber_dlg.h"
 #include "app/window_marker.h"
+#include "hardware/clock/icc_lib.h"
 #include "hardware/cpu/cpu_group.h"
 #include "hardware/driver/ring0.h"
 #include "hardware/report/report.h"
@@ -11,6 +12,8 @@
 #include "hardware/smbus/smbus.h"
 #include "resources/resource_ids.h"
 #include "resources/resources.h"
+#include "platform/clock_library.h"
+#include "platform/platform.h"
 #include "ui/prompts.h"
 
 using Tamber_Hardware::BoardModel;
@@ -19,13 +22,11 @@ namespace {
 
 CTamberApp* g_app = nullptr;
 
-constexpr char kInstallerProgram[] = "SetupICCS.exe";
-
 }  // namespace
 
 CTamberApp* AfxGetTamberApp() { return g_app; }
 
-CTamberApp::CTamberApp() : clock_library_(Tamber_GUI::MakeClockLibraryStartup()) { g_app = this; }
+CTamberApp::CTamberApp() { g_app = this; }
 
 CTamberApp::~CTamberApp() {
   profile_.reset();
@@ -66,21 +67,19 @@ bool CTamberApp::InitInstance() {
   board_model_ = Tamber_Hardware::SMBIOS::GetInstance()->GetBoardModel();
 
   // 4. and 5. The clock-control library, on the boards that need it, where
-  //    the platform has one at all.
+  //    the platform has one at all (Linux has none: nothing to check).
   const std::string folder = InstallerFolder(board_model_);
+  Tamber_Platform::IClockLibraryHost& library = Tamber_Platform::ClockLibrary();
   if (board_model_ == Tamber_Hardware::kBoardNotRecognised) {
     Tamber_UI::MessageBox("This model does not support now.");
-  } else if (!folder.empty() && clock_library_ && clock_library_->PlatformHasLibrary()) {
-    if (!clock_library_->LibraryAnswers()) {
-      clock_library_->DestroyClient();
-      Tamber_Hardware::SMBIOS::Release();
-      const int answer = Tamber_UI::MessageBox("Install ICC Proxy?\nPlease make sure Intel ME Driver installed first.",
-                                               Tamber_UI::MB_YESNO | Tamber_UI::MB_ICONQUESTION);
-      if (answer == Tamber_UI::IDYES &&
-          clock_library_->RunInstaller(folder, kInstallerProgram) == Tamber_GUI::kShellFileNotFound)
-        Tamber_UI::MessageBox("ICC Proxy setup not found.");
-      return false;
-    }
+  } else if (!folder.empty() && library.IsSupported() && !Tamber_ICCS::IccLib::GetInstance()->IsInitialised()) {
+    Tamber_ICCS::IccLib::DestroyInstance();
+    Tamber_Hardware::SMBIOS::Release();
+    const int answer = Tamber_UI::MessageBox("Install ICC Proxy?\nPlease make sure Intel ME Driver installed first.",
+                                             Tamber_UI::MB_YESNO | Tamber_UI::MB_ICONQUESTION);
+    if (answer == Tamber_UI::IDYES && library.RunInstaller(folder) == Tamber_Platform::InstallerLaunch::kNotFound)
+      Tamber_UI::MessageBox("ICC Proxy setup not found.");
+    return false;
   }
 
   // 6. The driver.

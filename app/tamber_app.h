@@ -3,7 +3,6 @@
 #include <memory>
 #include <string>
 
-#include "app/clock_library_check.h"
 #include "hardware/model/computer.h"
 #include "hardware/types.h"
 
@@ -48,11 +47,6 @@ class CTamberApp {
   // True while this process holds the SMBus mutex for its run.
   bool HoldsSmbusMutex() const { return smbus_mutex_held_; }
 
-  // What start-up uses of the clock-control library (tests, simulated
-  // boards); the platform's own by default.
-  void SetClockLibraryStartup(std::unique_ptr<Tamber_GUI::IClockLibraryStartup> startup) {
-    clock_library_ = std::move(startup);
-  }
   // The mainboard group the computer builds (the board layer provides it).
   void SetMainboardGroupFactory(Tamber_Hardware::Computer::GroupFactory factory) {
     mainboard_factory_ = std::move(factory);
@@ -74,7 +68,6 @@ class CTamberApp {
   bool smbus_mutex_held_ = false;
   bool com_initialised_ = false;
   CTamberDlg* main_dialog_ = nullptr;
-  std::unique_ptr<Tamber_GUI::IClockLibraryStartup> clock_library_;
   Tamber_Hardware::Computer::GroupFactory mainboard_factory_;
 };
 

@@ -2,12 +2,19 @@
 
 #include <stdexcept>
 
+#include "sim/clock/clock_chips.h"
 #include "sim/machine.h"
 #include "sim/smbios/table_builder.h"
 #include "sim/smbus/host_controller.h"
 
 namespace Tamber_Sim {
 namespace {
+
+// The boards sold with the clock-control library installed.
+bool ShipsClockLibrary(int model) {
+  return model == 3 || model == 4 || model == 5 || model == 7 || model == 8 || (model >= 10 && model <= 29) ||
+         model == 35;
+}
 
 // One row per board model: the key text its firmware reports, the
 // processor family it takes and its hub.
@@ -102,6 +109,12 @@ void BoardFixture::Install(Machine& machine) {
   machine.smbios() = tables.Build();
 
   smbus_ = &AttachSmbusController(machine);
+  // The board's clock chip, or the clock-control library on the boards that
+  // use it. Boards whose firmware ships the library (the ones start-up checks
+  // it on) have it installed even when a chip gives the base clock.
+  AttachBoardClock(machine, *smbus_, description_.model);
+  if (ShipsClockLibrary(description_.model) && !machine.clock_library().installed())
+    InstallTypicalClockLibrary(machine.clock_library());
 }
 
 }  // namespace Tamber_Sim

@@ -8,10 +8,12 @@
 #include "app/profile.h"
 #include "app/tamber_dlg.h"
 #include "app_testing.h"
+#include "hardware/clock/icc_lib.h"
 #include "hardware/driver/ring0.h"
 #include "hardware/settings/persistent_settings.h"
 #include "hardware/smbus/smbus.h"
 #include "sim/boards/board_fixture.h"
+#include "sim/clock/clock_library.h"
 #include "tests/support/simulated_machine.h"
 #include "tests/support/temp_dir.h"
 #include "ui/testing.h"
@@ -23,28 +25,6 @@ namespace Testing = Tamber_UI::Testing;
 using Tamber::Testing::TempDir;
 
 constexpr char kSmbusMutex[] = "Global\\Access_SMBUS.HTP.Method";
-
-// A clock-control library that the platform has (or not), that answers (or
-// not), and an installer that is there (or not). Logs what start-up asks.
-class FakeClockLibrary : public Tamber_GUI::IClockLibraryStartup {
- public:
-  FakeClockLibrary(bool platform_has, bool answers, bool installer, std::vector<std::string>& log)
-      : platform_has_(platform_has), answers_(answers), installer_(installer), log_(log) {}
-  bool PlatformHasLibrary() override { return platform_has_; }
-  bool LibraryAnswers() override {
-    log_.push_back("library?");
-    return answers_;
-  }
-  void DestroyClient() override { log_.push_back("destroy client"); }
-  int RunInstaller(const std::string& folder, const std::string& program) override {
-    log_.push_back("run " + folder + " " + program);
-    return installer_ ? Tamber_GUI::kShellOk : Tamber_GUI::kShellFileNotFound;
-  }
-
- private:
-  bool platform_has_, answers_, installer_;
-  std::vector<std::string>& log_;
-};
 
 // What the main dialog saw while it ran.
 struct WhileRunning {
@@ -115,7 +95,6 @@ class StartupTest : public Tamber::Testing::SimulatedMachineTest {
   KeySourcesScope key_sources_;
   Testing::ScriptedPrompts prompts_;
   WhileRunning seen_;
-  std::vector<std::string> library_log_;
 };
 
 TEST_F(StartupTest, RunsTheWholeProgramOnASimulatedBoard) {
@@ -186,55 +165,56 @@ TEST_F(StartupTest, MissingClockLibraryOffersItsInstaller) {
   struct Case {
     const char* name;
     int board;
-    bool answers;
+    bool installed;
     int answer;
     bool installer;
     std::vector<std::string> messages;
-    std::vector<std::string> log;
+    std::vector<std::string> installer_runs;
     bool runs;
   };
   const std::string question = "Install ICC Proxy?\nPlease make sure Intel ME Driver installed first.";
   const Case cases[] = {
-      {"library answers", 3, true, 0, true, {}, {"library?"}, true},
-      {"No", 3, false, Tamber_UI::IDNO, true, {question}, {"library?", "destroy client"}, false},
-      {"Yes, installer there", 14, false, Tamber_UI::IDYES, true, {question},
-       {"library?", "destroy client", "run ICC_PROXY\\v11.0.0 SetupICCS.exe"}, false},
-      {"Yes, installer missing", 20, false, Tamber_UI::IDYES, false, {question, "ICC Proxy setup not found."},
-       {"library?", "destroy client", "run ICC_PROXY SetupICCS.exe"}, false},
+      {"library answers", 3, true, 0, true, {}, {}, true},
+      {"No", 3, false, Tamber_UI::IDNO, true, {question}, {}, false},
+      {"Yes, installer there", 14, false, Tamber_UI::IDYES, true, {question}, {"ICC_PROXY\\v11.0.0"}, false},
+      {"Yes, installer missing", 20, false, Tamber_UI::IDYES, false, {question, "ICC Proxy setup not found."}, {},
+       false},
       {"board without the library", 0, false, Tamber_UI::IDNO, true, {}, {}, true},
   };
   for (const Case& c : cases) {
     TearDown();
     SetUp();
     UseBoard(c.board);
+    Tamber_Sim::SimClockLibrary& library = machine().clock_library();
+    library.SetInstalled(c.installed);
+    library.SetInstallerPresent(c.installer);
     std::filesystem::remove(Report());
-    library_log_.clear();
     prompts_.Clear();
     seen_ = {};
     if (c.answer) prompts_.AnswerNext(c.answer);
     CTamberApp app;
-    app.SetClockLibraryStartup(std::make_unique<FakeClockLibrary>(true, c.answers, c.installer, library_log_));
     Run(app);
     EXPECT_EQ(prompts_.texts(), c.messages) << c.name;
     if (!c.messages.empty()) {
       EXPECT_EQ(prompts_.messages()[0].type, Tamber_UI::MB_YESNO | Tamber_UI::MB_ICONQUESTION) << c.name;
     }
-    EXPECT_EQ(library_log_, c.log) << c.name;
+    EXPECT_EQ(library.installer_runs(), c.installer_runs) << c.name;
     EXPECT_EQ(seen_.ran, c.runs) << c.name;
     if (!c.runs) {
       EXPECT_FALSE(Ring0::IsInitialised()) << c.name << ": the driver was opened";
       EXPECT_FALSE(std::filesystem::exists(Report())) << c.name;
+      EXPECT_FALSE(Tamber_ICCS::IccLib::HasInstance()) << c.name << ": the client was kept";
     }
   }
 }
 
 TEST_F(StartupTest, WithoutALibraryOnThePlatformNoBoardIsAsked) {
   UseBoard(14);
+  machine().clock_library().SetSupported(false);
   CTamberApp app;
-  app.SetClockLibraryStartup(std::make_unique<FakeClockLibrary>(false, false, false, library_log_));
   Run(app);
-  EXPECT_TRUE(library_log_.empty());
   EXPECT_TRUE(prompts_.texts().empty());
+  EXPECT_TRUE(machine().clock_library().installer_runs().empty());
   EXPECT_TRUE(seen_.ran);
 }
 
