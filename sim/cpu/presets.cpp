@@ -17,8 +17,8 @@ struct PresetData {
   const char* name;
   std::optional<RecordedModel> recorded;  // CPUID (and MSRs, mailbox) from a real machine
   // For processors without a recording (invented from the processor's
-  // published specifications): signature, brand, leaf 6 EAX, ratio, TjMax,
-  // TDP.
+  // published data sheet values): signature, brand, leaf 6 EAX, ratio,
+  // TjMax, TDP.
   uint32_t signature;
   const char* brand;
   uint32_t leaf6_eax;
