@@ -1,8 +1,5 @@
 #include "hardware/clock/clock_library_client.h"
 
-#include <algorithm>
-#include <iterator>
-
 #include "platform/platform.h"
 
 namespace Tamber_ICCS {
@@ -49,10 +46,7 @@ uint32_t ClockLibraryClient::GetRange(int usage, ClockRange* range) {
   uint32_t status = 0;
   if (connection_->GetClockRange(ClockOf(usage), record, status) != CallResult::kOk) return kClockFailed;
   if (status != kClockOk) return status;
-  range->minimum = record.minimum;
-  range->maximum = record.maximum;
-  std::copy(std::begin(record.library_bytes), std::end(record.library_bytes), std::begin(range->library_bytes));
-  range->usage_mask = record.usage_mask;
+  *range = record;
   return kClockOk;
 }
 
@@ -65,11 +59,7 @@ uint32_t ClockLibraryClient::GetFrequency(int usage, ClockSettings* settings) {
     ClockLibrarySettings record;
     if (connection_->GetClockSettings(clock, record, status) != CallResult::kOk) return kClockFailed;
     if (status != kClockOk) return status;
-    settings->frequency = record.frequency;
-    settings->library_word = record.library_word;
-    settings->library_byte = record.library_byte;
-    std::copy(std::begin(record.reserved), std::end(record.reserved), std::begin(settings->reserved));
-    settings->strap_index = record.strap_index;
+    *settings = record;
     return kClockOk;
   }
   ClockLibrarySettings28 record;
@@ -87,13 +77,7 @@ uint32_t ClockLibraryClient::SetFrequency(int usage, const ClockSettings* settin
   const uint8_t clock = ClockOf(usage);
   uint32_t status = 0;
   if (!Uses28ByteRecord()) {
-    ClockLibrarySettings record;
-    record.frequency = settings->frequency;
-    record.library_word = settings->library_word;
-    record.library_byte = settings->library_byte;
-    std::copy(std::begin(settings->reserved), std::end(settings->reserved), std::begin(record.reserved));
-    record.strap_index = settings->strap_index;
-    if (connection_->SetClockSettings(clock, record, status) != CallResult::kOk) return kClockFailed;
+    if (connection_->SetClockSettings(clock, *settings, status) != CallResult::kOk) return kClockFailed;
     return status;
   }
   ClockLibrarySettings28 record;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/clock_library.h"
+
 // A clock generator: the base clock (usage 0) and the PCI-Express clock
 // (usage 3) come from a board chip on the SMBus or from the clock-control
 // library; IClock hides which.
@@ -18,23 +20,12 @@ inline constexpr uint32_t kClockFailed = 20;
 inline constexpr int kUsageBaseClock = 0;
 inline constexpr int kUsagePciExpress = 3;
 
-// Frequency and strap, as the library reads and writes it (16 bytes).
-struct ClockSettings {
-  uint32_t frequency = 0;      // Hz
-  uint32_t library_word = 0;   // filled and read by the library only
-  uint8_t library_byte = 0;    // filled and read by the library only
-  uint8_t reserved[3] = {0, 0, 0};
-  uint32_t strap_index = 0;    // 0 to 3
-};
+// Frequency and strap, and the range of a usage: the library reads and
+// writes these records as its own, so they are the platform's records
+// (16 bytes each).
+using ClockSettings = Tamber_Platform::ClockLibrarySettings;
+using ClockRange = Tamber_Platform::ClockLibraryRange;
 static_assert(sizeof(ClockSettings) == 16);
-
-// Range of a usage (16 bytes).
-struct ClockRange {
-  uint32_t minimum = 0;  // Hz
-  uint32_t maximum = 0;  // Hz
-  uint8_t library_bytes[6] = {0, 0, 0, 0, 0, 0};
-  uint16_t usage_mask = 0;  // bit n: the clock serves usage n (library only)
-};
 static_assert(sizeof(ClockRange) == 16);
 
 // The ratio of a base-clock strap: 5 / {5, 4, 3, 2}[index], in single
