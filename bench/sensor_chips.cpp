@@ -27,9 +27,9 @@ struct Bench {
   std::shared_ptr<Tamber_Sim::Machine> machine = std::make_shared<Tamber_Sim::Machine>();
   Tamber_Sim::SmbusHostController* host = nullptr;
 
-  Bench() {
+  explicit Bench(bool with_smbus = true) {
     Tamber_Platform::Install(machine->MakeServices());
-    host = &Tamber_Sim::AttachSmbusController(*machine);
+    if (with_smbus) host = &Tamber_Sim::AttachSmbusController(*machine);
     Ring0::Open();
   }
   ~Bench() {
@@ -47,7 +47,7 @@ void Measure(benchmark::State& state, Bench& bench, const std::function<void()>&
   for (auto _ : state) {
     state.PauseTiming();
     bench.machine->log().Clear();
-    bench.host->ClearTransactions();
+    if (bench.host) bench.host->ClearTransactions();
     const uint64_t slept_before = bench.machine->clock().SleptMilliseconds();
     state.ResumeTiming();
 
@@ -58,7 +58,7 @@ void Measure(benchmark::State& state, Bench& bench, const std::function<void()>&
       if (access.target < Tamber_Sim::kDefaultSmbusBase ||
           access.target >= Tamber_Sim::kDefaultSmbusBase + Tamber_Sim::SmbusHostController::kPortCount)
         ++port_accesses;
-    transactions += bench.host->transactions().size();
+    if (bench.host) transactions += bench.host->transactions().size();
     slept += bench.machine->clock().SleptMilliseconds() - slept_before;
     ++runs;
     bench.machine->clock().AdvanceMilliseconds(1000);
@@ -119,6 +119,14 @@ void BM_DetectionNothingFound(benchmark::State& state) {
   Measure(state, bench, [] { Tamber_Hardware_LPC::LPCIO detector(1); }, 0, "chips");
 }
 
+// The same without an SMBus controller: no transaction runs, and what is
+// slept is the NCT7802Y probe's own pauses (two failed bank-register reads
+// of 100 ms at each of its two addresses).
+void BM_DetectionNothingFoundNoSmbus(benchmark::State& state) {
+  Bench bench(false);
+  Measure(state, bench, [] { Tamber_Hardware_LPC::LPCIO detector(1); }, 0, "chips");
+}
+
 // Detection on a board with a Fintek chip, the board monitor and two
 // NCT7802Y.
 void BM_DetectionFullBoard(benchmark::State& state) {
@@ -144,6 +152,7 @@ BENCHMARK(BM_BoardMonitorRefresh);
 BENCHMARK(BM_Lpc1224Refresh);
 BENCHMARK(BM_Nct7802yRefresh);
 BENCHMARK(BM_DetectionNothingFound);
+BENCHMARK(BM_DetectionNothingFoundNoSmbus);
 BENCHMARK(BM_DetectionFullBoard);
 BENCHMARK(BM_DetectionBoard0);
 
