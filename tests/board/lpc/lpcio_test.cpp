@@ -142,11 +142,14 @@ TEST_F(SensorChipTest, NothingIsProbedWithoutTheDriver) {
   Tamber_Sim::AttachFintekChip(machine(), 0x2E);
   Ring0::Close(false);
   machine().log().Clear();
+  const uint64_t slept = machine().clock().SleptMilliseconds();
 
   LPCIO detector(kAllProbesBoard);
 
   EXPECT_TRUE(detector.GetChips().empty());
   EXPECT_EQ(SuperIOPortAccesses(), 0u);
+  // Not even the NCT7802Y probe's pauses: no probe ran.
+  EXPECT_EQ(machine().clock().SleptMilliseconds(), slept);
 }
 
 struct GatingCase {
