@@ -1,5 +1,5 @@
-// The chips' conversions against the worked values the chips are specified
-// with: each row is the raw register content and the reading it must give.
+// The chips' conversions against worked values: each row is the raw
+// register content and the reading it must give.
 #include <cstdint>
 
 #include <gtest/gtest.h>
