@@ -52,34 +52,53 @@ bool IR3563A::WriteVoltage(int32_t millivolts) {
   const auto code = static_cast<uint8_t>(FloorEntry(millivolts).code);
   const bool high = millivolts > kRangeSplitMv;
   RangeState& state = SharedRangeState();
-  if (!state.first_write && state.high_range == high) return ClearE4Bit0() && WriteByte(kVidRegister, code);
+  std::optional<uint8_t> found;
+  if (!state.first_write && state.high_range == high) {
+    if (!ClearE4Bit0(&found)) return false;
+    if (WriteByte(kVidRegister, code)) return true;
+    RestoreE4(found);
+    return false;
+  }
 
   // The pin moves: everything runs in configuration mode, before the first
   // SMBus write, so that a Super I/O that cannot be had changes nothing.
   bool written = false;
   RunConfigSequence(superio_, kIsaBusWaitMs, [&](const SuperIOConfig& config) {
-    if (!ClearE4Bit0()) return false;
+    if (!ClearE4Bit0(&found)) return false;
     const std::optional<uint8_t> old_code = ReadByte(kVidRegister);
-    if (!old_code) return false;
+    if (!old_code) {
+      RestoreE4(found);
+      return false;
+    }
     const bool was_first = state.first_write;
     if (high) {
-      if (!WriteByte(kVidRegister, code)) return false;
+      if (!WriteByte(kVidRegister, code)) {
+        RestoreE4(found);
+        return false;
+      }
       if (!WritePin(config, true)) {
         WriteByte(kVidRegister, *old_code);
+        RestoreE4(found);
         return false;
       }
       state = {false, true};
       written = true;
       return true;
     }
-    if (!WritePin(config, false)) return false;
+    if (!WritePin(config, false)) {
+      RestoreE4(found);
+      return false;
+    }
     state = {false, false};
     if (WriteByte(kVidRegister, code)) {
       written = true;
       return true;
     }
     // The old code stays: so does the old range, where one was known.
-    if (!was_first && WritePin(config, true)) state = {false, true};
+    if (!was_first && WritePin(config, true)) {
+      state = {false, true};
+      RestoreE4(found);
+    }
     return false;
   });
   // A failed exit from configuration mode does not undo the voltage set.
@@ -124,7 +143,11 @@ bool IR3567A::WriteVoltage(int32_t millivolts) {
   if (!InRange(millivolts) || low_register_ == 0) return false;
   const int32_t code = CodeOf(FloorEntry(millivolts).millivolts, vid_base_mv_);
   if (code < 0 || code > 0xFFFF) return false;
-  return ClearE4Bit0() && WriteLowHigh(low_register_, high_register_, static_cast<uint16_t>(code));
+  std::optional<uint8_t> found;
+  if (!ClearE4Bit0(&found)) return false;
+  if (WriteLowHigh(low_register_, high_register_, static_cast<uint16_t>(code))) return true;
+  RestoreE4(found);
+  return false;
 }
 
 std::optional<int32_t> IR3567A::ReadBack() {

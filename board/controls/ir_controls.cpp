@@ -144,8 +144,12 @@ bool IR3570B::WriteVoltage(int32_t millivolts) {
   if (!InRange(millivolts)) return false;
   const std::optional<int32_t> code = VoltageToCode(FloorEntry(millivolts).millivolts, loop_, vid_offset_mv_);
   if (!code || low_register_ == 0) return false;
-  if (!ClearE4Bit0() || !WriteByte(kVidRegisterCommand, 0xFF)) return false;
-  return WriteLowHigh(low_register_, high_register_, static_cast<uint16_t>(*code));
+  std::optional<uint8_t> found;
+  if (!ClearE4Bit0(&found)) return false;
+  if (WriteByte(kVidRegisterCommand, 0xFF) && WriteLowHigh(low_register_, high_register_, static_cast<uint16_t>(*code)))
+    return true;
+  RestoreE4(found);
+  return false;
 }
 
 std::optional<int32_t> IR3570B::ReadBack() {

@@ -41,11 +41,21 @@ bool SmbusChipControl::WriteWord(uint8_t command, uint16_t value) const {
   return bus != nullptr && bus->WriteWord(address_, command, value);
 }
 
-bool SmbusChipControl::ClearE4Bit0() const {
-  constexpr uint8_t kControlRegister = 0xE4;
+namespace {
+constexpr uint8_t kControlRegister = 0xE4;
+}
+
+bool SmbusChipControl::ClearE4Bit0(std::optional<uint8_t>* found) const {
+  found->reset();
   if (!BusPresent()) return true;
   const std::optional<uint8_t> value = ReadByte(kControlRegister);
-  return value && WriteByte(kControlRegister, static_cast<uint8_t>(*value & 0xFE));
+  if (!value || !WriteByte(kControlRegister, static_cast<uint8_t>(*value & 0xFE))) return false;
+  if (*value & 0x01) *found = value;
+  return true;
+}
+
+void SmbusChipControl::RestoreE4(const std::optional<uint8_t>& found) const {
+  if (found) WriteByte(kControlRegister, *found);
 }
 
 bool SmbusChipControl::WriteLowHigh(uint8_t low_register, uint8_t high_register, uint16_t code) const {

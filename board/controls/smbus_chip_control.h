@@ -33,10 +33,13 @@ class SmbusChipControl : public Tamber_Hardware::VoltageControl {
   bool WriteWord(uint8_t command, uint16_t value) const;
 
   // Reads register 0xE4 and writes it back with bit 0 cleared, handing the
-  // output to the VID registers. Without a value read nothing is written;
-  // false when the read or the write fails. Skipped (true) without a host
-  // controller, as the transactions after it then fail on their own.
-  bool ClearE4Bit0() const;
+  // output to the VID registers; `found` receives the value read when the
+  // write changed it. Without a value read nothing is written; false when
+  // the read or the write fails. Skipped (true) without a host controller,
+  // as the transactions after it then fail on their own.
+  bool ClearE4Bit0(std::optional<uint8_t>* found) const;
+  // Puts back what ClearE4Bit0 changed, after a later step failed.
+  void RestoreE4(const std::optional<uint8_t>& found) const;
 
   // Writes the low register, then the high register; when the high write
   // fails the low register gets its old value back. The old value is read
