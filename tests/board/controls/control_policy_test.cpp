@@ -284,8 +284,17 @@ TEST_F(ControlPolicyTest, EveryClassKeepsItsModeValueAndFallbackRules) {
     Restart();
     const std::string mode_key = "/lpc/board/voltage/0/control/" + std::string(row.chip_name) + "/mode";
     settings_.SetString(mode_key, rig.default_mode == 8 || rig.default_mode == 11 ? "10" : "12");
+    const std::string value_key = "/lpc/board/voltage/0/control/" + std::string(row.chip_name) + "/value";
+    settings_.SetString(value_key, Text::Format("%.3f", other));
     Rig reloaded = Make(i);
+    // The saved value is loaded, and nothing reaches the hardware until it is
+    // applied; without a saved value the settings source gives the cache.
+    EXPECT_TRUE(host().transactions().empty());
+    EXPECT_EQ(mailbox_->Runs(0x11), 0u);
+    EXPECT_FLOAT_EQ(reloaded.control->GetValue(ValueSource::Cached), other);
     EXPECT_EQ(reloaded.control->GetControlMode(), reloaded.default_mode);
+    settings_.Remove(value_key);
+    EXPECT_FLOAT_EQ(reloaded.control->GetValue(ValueSource::Settings), other);
     reloaded.control->SetControlMode(rig.default_mode == 8 || rig.default_mode == 11 ? 10 : 12);
     EXPECT_EQ(reloaded.control->GetControlMode(), reloaded.default_mode);
   }
