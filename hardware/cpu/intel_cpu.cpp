@@ -5,6 +5,7 @@
 #include "common/text.h"
 #include "hardware/clock/processor_clock.h"
 #include "hardware/cpu/affinity_scope.h"
+#include "hardware/cpu/haswell_voltage.h"
 #include "hardware/cpu/microarchitecture.h"
 #include "hardware/driver/ring0.h"
 #include "hardware/smbios/smbios.h"
@@ -185,8 +186,18 @@ void IntelCPU::CreateClockAndVoltageSensors() {
 }
 
 void IntelCPU::CreateVoltageControls() {
-  // The processor voltage control sensors and their mailbox controls come
-  // with the voltage controls.
+  const std::vector<ProcessorControlRow> rows =
+      ProcessorVoltageControlRows(microarchitecture_, board_model_, oem_digit_, core_count_, HasIntegratedGraphics());
+  Tamber_Hardware::ISettings* settings = GetSettings();
+  for (const ProcessorControlRow& row : rows) {
+    auto sensor = std::make_unique<Sensor>(row.name, row.index, SensorType::Control, this, settings);
+    if (row.has_control)
+      sensor->SetControl(std::make_unique<HaswellVoltage>(*sensor, settings, row.plane, row.minimum_mv,
+                                                          row.maximum_mv, row.step_mv, row.default_mv,
+                                                          row.default_mode));
+    voltage_controls_.push_back(std::move(sensor));
+    ActivateSensor(voltage_controls_.back().get());
+  }
 }
 
 void IntelCPU::ChooseClockGenerator() {

@@ -127,6 +127,9 @@ TEST_F(IntelCpuTest, SensorsOfACoffeeLakeInActivationOrder) {
       "/intelcpu/0/voltage/1 CPU Core #2",     "/intelcpu/0/voltage/2 CPU Core #3",
       "/intelcpu/0/voltage/3 CPU Core #4",     "/intelcpu/0/voltage/4 CPU Core #5",
       "/intelcpu/0/voltage/5 CPU Core #6",
+      // The processor voltage controls of a board not recognised; the offset
+      // sensor has no control.
+      "/intelcpu/0/control/0 Vcore Target Voltage", "/intelcpu/0/control/1 Vcore Offset Voltage",
       // Activated by the first refresh, which found the mailbox's base clock.
       "/intelcpu/0/clock/0 Bus Speed",         "/intelcpu/0/clock/1 NB Frequency",
   };
