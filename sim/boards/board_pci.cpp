@@ -43,3 +43,23 @@ void AddPciExpressCapability(PciFunction& function, uint8_t offset, uint8_t max_
 }
 
 }  // namespace Tamber_Sim
+
+#include "sim/machine.h"
+
+namespace Tamber_Sim {
+
+void InstallBoardGraphics(Machine& machine, bool integrated_graphics, uint8_t current_width) {
+  PciSpace& pci = machine.pci();
+  AddPciBridge(pci, 0, 1, 0, 1);
+  PciFunction& card = AddDisplayController(pci, 1, 0, 0, 0x10DE, 0x1B80);
+  AddCapability(card, 0x60, 0x01);  // power management
+  AddCapability(card, 0x68, 0x05);  // MSI
+  AddPciExpressCapability(card, 0x78, 16, current_width);
+  if (integrated_graphics) {
+    PciFunction& igpu = AddDisplayController(pci, 0, 2, 0, 0x8086, 0x3E92);
+    AddCapability(igpu, 0x40, 0x09);  // vendor specific
+    AddCapability(igpu, 0xD0, 0x01);
+  }
+}
+
+}  // namespace Tamber_Sim

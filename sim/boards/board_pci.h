@@ -27,3 +27,15 @@ void AddCapability(PciFunction& function, uint8_t offset, uint8_t id);
 void AddPciExpressCapability(PciFunction& function, uint8_t offset, uint8_t max_width, uint8_t current_width);
 
 }  // namespace Tamber_Sim
+
+namespace Tamber_Sim {
+
+class Machine;
+
+// The board's graphics: a bridge at 0:1.0 to bus 1 with a PCI-Express card
+// at 1:0.0 (x16 slot, running at `current_width`), and on boards with
+// integrated graphics its display function at 0:2.0 (Intel's vendor id; a
+// test may change it through the PCI space).
+void InstallBoardGraphics(Machine& machine, bool integrated_graphics, uint8_t current_width = 16);
+
+}  // namespace Tamber_Sim
