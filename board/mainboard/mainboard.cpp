@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "board/lpc/lpcio.h"
 #include "board/mainboard/board_tables.h"
 #include "common/text.h"
 #include "hardware/driver/ring0.h"
@@ -50,6 +51,8 @@ Mainboard::Mainboard(Tamber_Hardware::SMBIOS* smbios, Tamber_Hardware::ISettings
   name_ = std::make_unique<Tamber_Hardware::SavedName>(default_name, identifier_, settings_);
   if (smbios_ != nullptr && smbios_->GetProcessor() != nullptr) processor_name_ = smbios_->GetProcessor()->GetVersion();
 
+  lpcio_ = std::make_unique<Tamber_Hardware_LPC::LPCIO>(board_model_);
+
   link_ = ScanGraphicsLink();
 
   clock_ = GetBoardClockInstance(BoardClockOf(board_model_));
@@ -60,6 +63,8 @@ Mainboard::Mainboard(Tamber_Hardware::SMBIOS* smbios, Tamber_Hardware::ISettings
 }
 
 Mainboard::~Mainboard() {
+  // The detector with its chips first, then the hardware that read them.
+  lpcio_.reset();
   sub_hardware_.clear();
   owned_sub_hardware_.clear();
 }
@@ -77,6 +82,10 @@ void Mainboard::GetReport(std::string& report) {
   report += "Mainboard\n";
   report += "\n";
   if (smbios_ != nullptr) smbios_->GetReport(report);
+  if (lpcio_ != nullptr && !lpcio_->GetReport().empty()) {
+    report += "LPCIO\n\n";
+    report += lpcio_->GetReport();
+  }
 }
 
 std::string Mainboard::GetName() const { return name_->Get(); }

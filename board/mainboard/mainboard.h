@@ -21,6 +21,9 @@
 namespace Tamber_Hardware {
 class SMBIOS;
 }
+namespace Tamber_Hardware_LPC {
+class LPCIO;
+}
 
 namespace Tamber_Hardware_Mainboard {
 
@@ -78,6 +81,7 @@ class Mainboard : public Tamber_Hardware::IHardware {
   uint8_t GetLinkWidth() const { return link_.current; }
   uint8_t GetMaxLinkWidth() const { return link_.maximum; }
   Tamber_ICCS::IClock* GetClock() const { return clock_; }
+  const Tamber_Hardware_LPC::LPCIO* GetDetector() const { return lpcio_.get(); }
   uint32_t GetLastBclk() const { return last_bclk_; }
   uint32_t GetLastPcieClock() const { return last_pcie_; }
 
@@ -101,6 +105,7 @@ class Mainboard : public Tamber_Hardware::IHardware {
   std::string model_text_;
   std::unique_ptr<Tamber_Hardware::SavedName> name_;
   std::string processor_name_;
+  std::unique_ptr<Tamber_Hardware_LPC::LPCIO> lpcio_;
   std::vector<std::unique_ptr<Tamber_Hardware::IHardware>> owned_sub_hardware_;
   std::vector<Tamber_Hardware::IHardware*> sub_hardware_;
   std::vector<Tamber_Hardware::ISensor*> sensors_;  // always empty

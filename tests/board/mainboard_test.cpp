@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "board/lpc/lpcio.h"
 #include "board/mainboard/board_tables.h"
 #include "board/mainboard/mainboard.h"
 #include "hardware/clock/iclock.h"
@@ -19,6 +20,7 @@
 #include "sim/clock/clock_chips.h"
 #include "sim/smbios/table_builder.h"
 #include "sim/smbus/host_controller.h"
+#include "sim/superio/superio_chip.h"
 #include "tests/support/simulated_machine.h"
 
 namespace Tamber_Hardware_Mainboard {
@@ -343,6 +345,20 @@ TEST_F(MainboardTest, ReportHasTheSmbiosSection) {
   std::string smbios;
   SMBIOS::GetInstance()->GetReport(smbios);
   EXPECT_EQ(report, "Mainboard\n\n" + smbios);
+}
+
+TEST_F(MainboardTest, ReportAddsWhatDetectionSawButCouldNotUse) {
+  InstallBoard(2);
+  // Another maker's chip on the second configuration pair.
+  Tamber_Sim::AttachSuperIOChip(machine(), 0x4E, 0x52, 0x01);
+  auto mainboard = Make();
+  const std::string& seen = mainboard->GetDetector()->GetReport();
+  ASSERT_FALSE(seen.empty());
+  std::string report;
+  mainboard->GetReport(report);
+  std::string smbios;
+  SMBIOS::GetInstance()->GetReport(smbios);
+  EXPECT_EQ(report, "Mainboard\n\n" + smbios + "LPCIO\n\n" + seen);
 }
 
 }  // namespace
