@@ -4,6 +4,8 @@
 
 #include "board/lpc/lpcio.h"
 #include "board/mainboard/board_tables.h"
+#include "board/mainboard/sensor_tables.h"
+#include "board/mainboard/superio_hardware.h"
 #include "common/text.h"
 #include "hardware/driver/ring0.h"
 #include "hardware/smbios/identification.h"
@@ -30,6 +32,17 @@ std::string Decimal(uint32_t value) { return Format("%d", static_cast<int32_t>(v
 
 }  // namespace
 
+BoardTables MakeBoardTables() {
+  BoardTables tables;
+  tables.layout = [](const SensorLayoutQuery& query) {
+    const SensorQuery sensor_query{query.board_model, query.chip->GetChip(), query.manufacturer, query.cpu_model,
+                                   query.chip->GetAddress()};
+    return SelectSensorLayout(sensor_query, IntegratedGraphicsPresent);
+  };
+  // The channel list and the controls come with the board's control tables.
+  return tables;
+}
+
 Mainboard::Mainboard(Tamber_Hardware::SMBIOS* smbios, Tamber_Hardware::ISettings* settings, MessageSink messages)
     : smbios_(smbios), settings_(settings), messages_(std::move(messages)), identifier_({"mainboard"}) {
   // Identification.
@@ -52,6 +65,12 @@ Mainboard::Mainboard(Tamber_Hardware::SMBIOS* smbios, Tamber_Hardware::ISettings
   if (smbios_ != nullptr && smbios_->GetProcessor() != nullptr) processor_name_ = smbios_->GetProcessor()->GetVersion();
 
   lpcio_ = std::make_unique<Tamber_Hardware_LPC::LPCIO>(board_model_);
+  const BoardTables tables = MakeBoardTables();
+  for (const auto& chip : lpcio_->GetChips()) {
+    owned_sub_hardware_.push_back(std::make_unique<SuperIOHardware>(smbios_, this, chip.get(), manufacturer_,
+                                                                    board_model_, settings_, tables));
+    sub_hardware_.push_back(owned_sub_hardware_.back().get());
+  }
 
   link_ = ScanGraphicsLink();
 

@@ -27,6 +27,12 @@ class LPCIO;
 
 namespace Tamber_Hardware_Mainboard {
 
+struct BoardTables;
+
+// The tables the board sensor hardware is built from: the per-board sensor
+// tables (and, once they exist, the control tables).
+BoardTables MakeBoardTables();
+
 // Shows a message the user must see (a message box in the application).
 using MessageSink = std::function<void(std::string_view text)>;
 
