@@ -92,7 +92,9 @@ std::vector<float> IntelCPU::ReadTjMaxPerCore() const {
   tjmax.reserve(count);
   for (size_t core = 0; core < count; ++core) {
     float value = kDefaultTjMax;
-    ThreadAffinityScope pin(topology_.FirstProcessorMask(core));
+    // The cores array's order: sensor i takes the TjMax of the i-th core
+    // there as its default.
+    ThreadAffinityScope pin(topology_.HashOrderFirstProcessorMask(core));
     uint32_t eax = 0, edx = 0;
     if (pin.ok() && Ring0::ReadMsr(kMsrTemperatureTarget, &eax, &edx)) value = static_cast<float>(eax >> 16 & 0xFF);
     tjmax.push_back(value);
