@@ -123,11 +123,6 @@ void IntelCPU::ReadTdp() {
   tdp_ = (power & 0x7FFF) >> (unit & 0xF);
 }
 
-void IntelCPU::ReadRatioState() {
-  // Reading the ratio limits and the start-up ratios, and restoring the saved
-  // core and all-core ratios, come with the ratio operations.
-}
-
 void IntelCPU::ReadTurboAvailability() {
   uint32_t eax = 0, edx = 0;
   const bool by_cpuid = (FirstThread().Standard(6).eax >> 1 & 1) != 0;
@@ -194,11 +189,6 @@ void IntelCPU::CreateVoltageControls() {
 void IntelCPU::ChooseClockGenerator() {
   clock_ = Tamber_ICCS::GetProcessorClockInstance(Tamber_ICCS::ChooseProcessorClock(microarchitecture_, board_model_),
                                                   microarchitecture_);
-}
-
-void IntelCPU::RestoreRingRatioAndTurbo() {
-  // Restoring the saved ring ratio and turbo mode comes with the ratio
-  // operations.
 }
 
 std::string IntelCPU::GetMicroarchitectureName() const { return MicroarchitectureName(microarchitecture_); }
