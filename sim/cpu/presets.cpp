@@ -6,6 +6,7 @@
 
 #include "sim/cpu/locked_msr.h"
 #include "sim/cpu/recorded_processors.h"
+#include "sim/devices/memory_controllers.h"
 #include "sim/machine.h"
 
 namespace Tamber_Sim {
@@ -340,6 +341,15 @@ OcMailbox* InstallCpuPreset(Machine& machine, CpuPreset preset, const CpuPresetO
     pcu.Set32(0xEC, static_cast<uint32_t>(msrs.at(0x610) >> 32));
     pcu.Set32(0xF8, static_cast<uint32_t>(msrs.at(0x601)));
   }
+
+  // The memory controller, with invented DDR4 timings (the defaults of the
+  // setups): client parts keep theirs in MCHBAR and report the memory ratio
+  // through the mailbox, the extreme parts in PCI configuration space.
+  if (preset == CpuPreset::kSkylake || preset == CpuPreset::kKabyLake || preset == CpuPreset::kKabyLakeX ||
+      preset == CpuPreset::kCoffeeLake)
+    AttachClientMemory(machine);
+  if (preset == CpuPreset::kHaswellE || preset == CpuPreset::kBroadwellE || preset == CpuPreset::kSkylakeX)
+    AttachHedtMemory(machine);
 
   const uint32_t ratio = PresetFacts(preset).non_turbo_ratio;
   if (ratio != 0) machine.clock().SetTscFrequency(uint64_t{ratio} * d.base_clock_khz * 1000);
