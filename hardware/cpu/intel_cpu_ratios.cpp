@@ -7,6 +7,7 @@
 // is addressed on its first logical processor, whatever the numbering and
 // however many threads a core has.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -34,6 +35,8 @@ constexpr uint8_t kWorkerRatioLimit = 80;
 constexpr uint32_t kHaswellEPauseMs = 500;
 constexpr int32_t kMaxRatio = 255;
 constexpr int32_t kMaxRingRatio = 0x7F;  // MSR 0x620 bits 6:0
+
+std::atomic<int> g_worker_wait_ms{IntelCPU::kRatioWorkerWaitMs};
 
 bool FitsRatio(int64_t ratio) { return ratio >= 0 && ratio <= kMaxRatio; }
 bool BoardClockChip(Tamber_Hardware::BoardModel board) { return board >= 7 && board <= 9; }
@@ -398,10 +401,9 @@ bool IntelCPU::CommitHaswellE() {
   // The IA domain's ratio goes to 80 and, after a pause, to the first core's
   // ratio.
   ThreadAffinityScope pin(FirstThread().GetAffinityMask());
+  if (!pin.ok() || !MailboxFree(CurrentProcessor())) return false;
   uint32_t data = 0;
-  if (!pin.ok() || !MailboxFree(CurrentProcessor()) ||
-      !Ring0::ReadOcMailbox(Ring0::kOcReadDomainConfig, kDomainIa, &data))
-    return true;
+  if (!Ring0::ReadOcMailbox(Ring0::kOcReadDomainConfig, kDomainIa, &data)) return true;
   const bool raised =
       Ring0::WriteOcMailbox(Ring0::kOcWriteDomainConfig, kDomainIa, Ring0::WithOcRatio(data, kWorkerRatioLimit));
   Tamber_Platform::Time().Sleep(kHaswellEPauseMs);
@@ -422,10 +424,11 @@ bool IntelCPU::CommitBroadwellE() {
   if (!result || core_ratios_.empty()) return result;
   // The IA domain's ratio is raised to the first core's when it is lower.
   ThreadAffinityScope pin(FirstThread().GetAffinityMask());
+  // A worker still running on this processor: the IA ratio cannot be
+  // checked.
+  if (!pin.ok() || !MailboxFree(CurrentProcessor())) return false;
   uint32_t data = 0;
-  if (!pin.ok() || !MailboxFree(CurrentProcessor()) ||
-      !Ring0::ReadOcMailbox(Ring0::kOcReadDomainConfig, kDomainIa, &data))
-    return result;
+  if (!Ring0::ReadOcMailbox(Ring0::kOcReadDomainConfig, kDomainIa, &data)) return result;
   if ((data & 0xFF) >= static_cast<uint32_t>(core_ratios_[0])) return result;
   return Ring0::WriteOcMailbox(Ring0::kOcWriteDomainConfig, kDomainIa,
                                Ring0::WithOcRatio(data, static_cast<uint8_t>(core_ratios_[0])));
@@ -460,7 +463,7 @@ void IntelCPU::StartRatioLimitThreads() {
 
 bool IntelCPU::MailboxFree(uint32_t processor) {
   if (ratio_workers_.empty()) return true;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRatioWorkerWaitMs);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_worker_wait_ms.load());
   bool free = true;
   for (auto it = ratio_workers_.begin(); it != ratio_workers_.end();) {
     RatioWorker& worker = **it;
@@ -480,6 +483,8 @@ bool IntelCPU::MailboxFree(uint32_t processor) {
   }
   return free;
 }
+
+void IntelCPU::SetRatioWorkerWaitForTesting(int milliseconds) { g_worker_wait_ms = milliseconds; }
 
 size_t IntelCPU::PendingRatioWorkers() {
   MailboxFree(~0u);
