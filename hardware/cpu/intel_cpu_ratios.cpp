@@ -381,7 +381,8 @@ bool IntelCPU::SetCoreRatios(uint32_t skip_refresh, const TurboGroups* groups) {
     if (per_core_mode) {
       // The per-core limits are in place: the turbo limit goes up to the
       // highest of them on every byte.
-      const int32_t highest = *std::max_element(core_ratios_.begin(), core_ratios_.end());
+      const int32_t highest =
+          core_ratios_.empty() ? 0 : *std::max_element(core_ratios_.begin(), core_ratios_.end());
       result = limits_written &&
                WritePackageMsr64(kMsrTurboRatioLimit, static_cast<uint64_t>(highest) * 0x0101010101010101ull);
     } else {
