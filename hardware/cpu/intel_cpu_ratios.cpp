@@ -213,7 +213,8 @@ void IntelCPU::ReadRatioState() {
   size_t next = 8;
   for (uint32_t msr : {kMsrTurboRatioLimit1, kMsrTurboRatioLimit2}) {
     if (next >= count) break;
-    const size_t end = std::min<size_t>(count, msr == kMsrTurboRatioLimit1 ? 16 : 24);
+    // Eight cores a register, and none beyond the 24th.
+    const size_t end = std::min<size_t>({count, msr == kMsrTurboRatioLimit1 ? size_t{16} : size_t{24}, next + 8});
     uint64_t value = 0;
     if (!ReadPackageMsr64(msr, &value)) continue;
     for (size_t j = 0; next < end; ++j, ++next) core_ratios_[next] = Byte(value, j);

@@ -436,6 +436,32 @@ TEST_F(IntelRatiosTest, CoreCountZeroInMsr0x35KeepsTheEnumeratedCores) {
   EXPECT_TRUE(Intel().SetCoreRatios(0, nullptr));
 }
 
+TEST_F(IntelRatiosTest, StartUpReadsCoresBeyondTheEighthFromTheNextRegisters) {
+  struct Case {
+    const char* name;
+    bool first_unreadable;
+    std::vector<int32_t> beyond_eighth;  // cores 8 to 19
+  };
+  const Case cases[] = {
+      {"0x1AE then 0x1AF", false, {0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E, 0x1F, 0x20, 0x21, 0x22, 0x23}},
+      {"0x1AE unreadable: 0x1AF starts at core 8", true, {0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    before_build = [&] {
+      Poke(0x1AD, 0x1717171717171717);
+      Poke(0x1AE, 0x1F1E1D1C1B1A1918);
+      Poke(0x1AF, 0x2726252423222120);
+      if (c.first_unreadable) machine().faults().FailMsrRead(0x1AE);
+    };
+    IntelCPU& cpu = Build(CpuPreset::kBroadwellE, CpuPresetOptions{}.WithCores(20));
+    const std::vector<int32_t>& ratios = cpu.GetCoreRatios(ValueSource::Cached);
+    EXPECT_EQ(std::vector<int32_t>(ratios.begin() + 8, ratios.end()), c.beyond_eighth);
+    machine().faults().Clear();
+    group_.reset();
+  }
+}
+
 TEST_F(IntelRatiosTest, HardwareRatiosBeyondTheEighthCoreReadZero) {
   IntelCPU& cpu = Build(CpuPreset::kBroadwellE, CpuPresetOptions{}.WithCores(10));
   // At start-up cores 8 and 9 came from MSR 0x1AE.
