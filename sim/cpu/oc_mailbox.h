@@ -1,5 +1,6 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -20,10 +21,15 @@ namespace Tamber_Sim {
 //
 // Commands: 0x03 memory ratio, 0x05 base clock (kHz), 0x10/0x11 the domain
 // configuration word of the domain in the parameter (per core: the IA domain
-// takes a ratio per core), 0x16/0x17 the current-limit word, 0x1C/0x1D the
-// ratio limit of the core the command runs on. Anything else answers
-// kStatusUnsupported. A command the processor does not have (base clock on a
-// part that does not report it) answers the same.
+// takes a ratio per core), 0x16/0x17 the current-limit word (bit 15 locks
+// it: 0x17 then answers kStatusLocked), 0x1C/0x1D the ratio limit of the core
+// the command runs on. Anything else answers kStatusUnsupported. A command
+// the processor does not have (base clock on a part that does not report it)
+// answers the same.
+//
+// The register itself (request, busy reads, reply) is per logical processor;
+// the state the commands reach is per core, as on the processor: the two
+// threads of a core address one ratio limit and one IA domain word.
 //
 // Injectable behaviour: busy reads per command, a forced status for the next
 // runs of a command, data that changes from one run to the next, and a
@@ -65,6 +71,11 @@ class OcMailbox : public IMsrRegister {
   // nothing.
   void SetLocked(bool locked);
 
+  // Requests of `command` wait inside the register write until
+  // ReleaseHeldCommand: a processor busy with a command that does not end.
+  void HoldCommand(uint8_t command);
+  void ReleaseHeldCommand();
+
   // Inspection: runs per command.
   unsigned Runs(uint8_t command) const;
 
@@ -79,6 +90,9 @@ class OcMailbox : public IMsrRegister {
   uint8_t Run(const LogicalProcessor& lp, uint8_t command, uint8_t parameter, uint32_t& data);
 
   mutable std::mutex lock_;
+  std::mutex hold_lock_;
+  std::condition_variable hold_released_;
+  std::optional<uint8_t> held_;
   std::map<unsigned, Reply> replies_;  // by logical processor
   std::optional<uint32_t> base_clock_khz_;
   std::optional<uint32_t> memory_ratio_word_;
