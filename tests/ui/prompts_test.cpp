@@ -1,6 +1,9 @@
 // Questions to the user, modal dialogs and the application profile.
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -166,6 +169,40 @@ TEST_F(PromptsTest, ANestedModalDialogReturnsToItsOwner) {
     }
   });
   EXPECT_EQ(outer.RunModal(), 7);
+  EXPECT_EQ(inner_result, IDCANCEL);
+}
+
+TEST_F(PromptsTest, EndingNestedWindowsLeavesTheDialogsOwnLoopInnermost) {
+  // Above the outer dialog: a dialog of this layer and, above that, the
+  // toolkit's own message box.
+  ProbeDialog outer(kProbeTemplate);
+  ProbeDialog inner(kProbeTemplate);
+  int inner_result = 0;
+  int box_answer = 0;
+  bool box_left_open = false;
+  bool outer_still_running = false;
+  outer.OnCommand(10, [&] { inner_result = inner.RunModal(&outer); });
+  inner.OnCommand(10, [&] {
+    IUserPrompts* scripted = SetUserPrompts(nullptr);  // the toolkit's box
+    QTimer::singleShot(0, [&] {
+      outer.EndNestedModalWindows();
+      box_left_open = dynamic_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
+      outer_still_running = outer.IsWindowVisible();
+      if (box_left_open) {
+        // Not ended: close both here, so the test goes on.
+        dynamic_cast<QMessageBox*>(QApplication::activeModalWidget())->done(0);
+        inner.EndDialog(IDOK);
+      }
+      outer.EndDialog(7);
+    });
+    box_answer = MessageBox("Question?", MB_YESNO);
+    SetUserPrompts(scripted);
+  });
+  Testing::ModalHandler drive([&](Dialog& d) { Testing::Click(d.GetDlgItem(10)); });
+  EXPECT_EQ(outer.RunModal(), 7);
+  EXPECT_FALSE(box_left_open);
+  EXPECT_TRUE(outer_still_running);
+  EXPECT_EQ(box_answer, IDNO);  // as if closed without a button
   EXPECT_EQ(inner_result, IDCANCEL);
 }
 

@@ -45,6 +45,7 @@ class ModalDialogWidget : public QDialog {
  public:
   ModalDialogWidget(QWidget* parent, std::weak_ptr<Window> window);
   void reject() override;  // Escape
+  std::shared_ptr<Window> window() const { return window_.lock(); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;  // the close box
