@@ -8,6 +8,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "resources/resource_ids.h"
 #include "tests/ui/ui_test.h"
 #include "ui/qt/window.h"
 #include "ui/profile.h"
@@ -16,6 +17,7 @@
 namespace Tamber_UI {
 namespace {
 
+namespace R = Tamber_Resources;
 using TestSupport::kProbeTemplate;
 using TestSupport::ProbeDialog;
 using TestSupport::UiTest;
@@ -204,6 +206,41 @@ TEST_F(PromptsTest, EndingNestedWindowsLeavesTheDialogsOwnLoopInnermost) {
   EXPECT_TRUE(outer_still_running);
   EXPECT_EQ(box_answer, IDNO);  // as if closed without a button
   EXPECT_EQ(inner_result, IDCANCEL);
+}
+
+TEST_F(PromptsTest, AnApplicationWindowIsOwnedByNoWindowAndOtherDialogsAreOwned) {
+  // The main dialog's template asks for a task-bar entry; the About box's
+  // does not. Each runs above a dialog that is already running.
+  struct Case {
+    int template_id;
+    Qt::WindowType type;
+    bool owned;
+  };
+  const Case cases[] = {{R::IDD_MAIN, Qt::Window, false}, {R::IDD_ABOUTBOX, Qt::Dialog, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.template_id);
+    ProbeDialog outer(kProbeTemplate);
+    ProbeDialog inner(c.template_id);
+    QWidget* outer_widget = nullptr;
+    QWidget* inner_widget = nullptr;
+    outer.OnCommand(10, [&] { inner.RunModal(&outer); });
+    Testing::ModalHandler drive([&](Dialog& d) {
+      if (&d == &outer) {
+        outer_widget = QApplication::activeModalWidget();
+        Testing::Click(d.GetDlgItem(10));
+        d.EndDialog(IDOK);
+      } else {
+        inner_widget = QApplication::activeModalWidget();
+        ASSERT_NE(inner_widget, nullptr);
+        EXPECT_EQ(inner_widget->windowType(), c.type);
+        EXPECT_EQ(inner_widget->parentWidget() == outer_widget, c.owned);
+        EXPECT_EQ(inner_widget->parentWidget() == nullptr, !c.owned);
+        d.EndDialog(IDOK);
+      }
+    });
+    outer.RunModal();
+    EXPECT_NE(inner_widget, nullptr);
+  }
 }
 
 // The profile lives in a temporary folder for these tests.
