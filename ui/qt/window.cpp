@@ -172,8 +172,7 @@ std::shared_ptr<Window> Window::Build(Dialog& owner, const DialogTemplate& tmpl,
   w->tmpl = tmpl;
   w->modal = modal;
 
-  QFont font(ToQt(DialogFontFamily(tmpl.font_name)), tmpl.font_points > 0 ? tmpl.font_points : 8);
-  font.setStyleHint(QFont::SansSerif);
+  const QFont font = DialogFont(tmpl.font_name, tmpl.font_points);
   w->base = BaseUnitsOf(font);
 
   QWidget* top = nullptr;
