@@ -1,6 +1,7 @@
 #include "app/tamber_app.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -344,6 +345,37 @@ TEST_F(StartupTest, AReportOrAStartupProfileThatCannotBeWrittenIsSaid) {
   EXPECT_TRUE(Said("report not written: ")) << ::testing::PrintToString(said_);
   EXPECT_TRUE(Said("profile 0 not saved: ")) << ::testing::PrintToString(said_);
   EXPECT_TRUE(std::filesystem::is_directory(Profile0()));
+}
+
+TEST_F(StartupTest, AStartupProfileThatCannotBeReadSurvivesTheRun) {
+  // What a user may find at profile 0's path: a file cut short, a FIFO, a
+  // folder. None stops the start-up; none is deleted at the end.
+  enum class Kind { kTruncated, kFifo, kFolder };
+  for (Kind kind : {Kind::kTruncated, Kind::kFifo, Kind::kFolder}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    TearDown();
+    SetUp();
+    UseBoard(0);
+    std::filesystem::remove_all(Profile0());
+    said_.clear();
+    switch (kind) {
+      case Kind::kTruncated:
+        Tamber::Testing::WriteFile(Profile0(), "<?xml version='1.0'?>\n<configuration>\n  <appSettings>\n    <add key=");
+        break;
+      case Kind::kFifo:
+        ASSERT_EQ(mkfifo(Profile0().c_str(), 0600), 0);
+        break;
+      case Kind::kFolder:
+        std::filesystem::create_directory(Profile0());
+        break;
+    }
+    const std::filesystem::file_type type = std::filesystem::symlink_status(Profile0()).type();
+    CTamberApp app;
+    Run(app);
+    EXPECT_TRUE(seen_.ran);
+    EXPECT_EQ(std::filesystem::symlink_status(Profile0()).type(), type);
+    EXPECT_TRUE(Said("profile 0 not loaded")) << ::testing::PrintToString(said_);
+  }
 }
 
 }  // namespace
