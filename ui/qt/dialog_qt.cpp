@@ -72,11 +72,10 @@ void Dialog::EndNestedModalWindows() {
     if (modal == nullptr || modal == own) return;
     if (auto* ours = dynamic_cast<detail::ModalDialogWidget*>(modal)) {
       std::shared_ptr<detail::Window> window = ours->window();
-      if (!window || !window->owner || window->end_requested) {
+      if (window && window->owner && !window->end_requested)
+        window->owner->EndDialog(IDCANCEL);
+      else
         modal->hide();
-        continue;
-      }
-      window->owner->EndDialog(IDCANCEL);
     } else if (auto* dialog = dynamic_cast<QDialog*>(modal)) {
       dialog->done(QDialog::Rejected);
     } else {
