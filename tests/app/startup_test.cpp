@@ -189,7 +189,9 @@ TEST_F(StartupTest, DriverThatCannotBeOpenedEndsTheProgram) {
   // The report that would carry the driver's status log is never written:
   // the log is said on standard error.
   EXPECT_TRUE(Said("the driver could not be opened")) << ::testing::PrintToString(said_);
-  EXPECT_TRUE(Said("Status: ")) << ::testing::PrintToString(said_);
+  const std::string log = Ring0::GetStatusLog();
+  ASSERT_FALSE(log.empty());
+  EXPECT_TRUE(Said(log.substr(0, log.find('\n')))) << ::testing::PrintToString(said_);
 }
 
 TEST_F(StartupTest, MissingClockLibraryOffersItsInstaller) {
