@@ -4,7 +4,6 @@
 #include "app/profile.h"
 #include "app/tamber_dlg.h"
 #include "app/window_marker.h"
-#include "common/text.h"
 #include "hardware/clock/icc_lib.h"
 #include "hardware/cpu/cpu_group.h"
 #include "hardware/driver/ring0.h"
@@ -17,6 +16,7 @@
 #include "platform/clock_library.h"
 #include "platform/platform.h"
 #include "ui/prompts.h"
+#include "common/text.h"
 
 using Tamber_Hardware::BoardModel;
 
