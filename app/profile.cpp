@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "common/text.h"
+#include "app/diagnostics.h"
 #include "app/executable_path.h"
 #include "hardware/model/icomputer.h"
 #include "hardware/model/ihardware.h"
@@ -82,13 +83,18 @@ void CProfile::Load(int n) {
   if (!path) return;
   std::error_code error;
   if (std::filesystem::exists(*path, error)) {
-    // A file that is not a readable settings file leaves the store as it
-    // was; the observers still apply the store's values.
-    if (settings_) static_cast<void>(settings_->Load(*path));
+    // A file that is not a readable settings file (a FIFO or a folder
+    // included, which is never waited on) leaves the store as it was; the
+    // observers still apply the store's values.
+    const Tamber::FileResult loaded = settings_ ? settings_->Load(*path) : Tamber::FileResult::Success();
+    if (!loaded)
+      Tamber_GUI::SayOnStandardError(Tamber::Text::Format("profile %d not loaded: ", n) + loaded.reason);
+    if (n == 0) startup_profile_unread_ = !loaded;
     Notify(true, false);
     load_on_startup_loaded_.Raise(GetLoadOnStartup());
     return;
   }
+  if (n == 0) startup_profile_unread_ = false;
   if (n != 0) Tamber_UI::MessageBox("Profile is not exist.");
 }
 
@@ -98,13 +104,34 @@ bool CProfile::Save(int n, bool keep) {
   if (!path) return false;
   if (keep) {
     if (!settings_) return false;
-    return static_cast<bool>(settings_->Save(*path));
+    const Tamber::FileResult saved = settings_->Save(*path);
+    if (!saved) {
+      Tamber_GUI::SayOnStandardError(Tamber::Text::Format("profile %d not saved: ", n) + saved.reason);
+      return false;
+    }
+    if (n == 0) startup_profile_unread_ = false;
+    return true;
   }
   std::error_code error;
-  if (!std::filesystem::exists(*path, error)) return true;
+  const std::filesystem::file_status status = std::filesystem::status(*path, error);
+  if (!std::filesystem::exists(status)) return true;
+  if (!std::filesystem::is_regular_file(status)) {
+    Tamber_GUI::SayOnStandardError(path->string() + ": not a regular file; left alone");
+    return false;
+  }
+  // The store never held what an unread start-up profile says (its
+  // "/Settings/LoadOnStartup" included): deleting it would lose it unseen.
+  if (n == 0 && startup_profile_unread_) {
+    Tamber_GUI::SayOnStandardError(path->string() + ": kept; it could not be read when the program loaded it");
+    return true;
+  }
   // A file that cannot be deleted (read-only folder, for example) stays; the
   // program goes on.
-  return std::filesystem::remove(*path, error) && !error;
+  if (!std::filesystem::remove(*path, error) || error) {
+    Tamber_GUI::SayOnStandardError(path->string() + ": not deleted: " + error.message());
+    return false;
+  }
+  return true;
 }
 
 bool CProfile::GetLoadOnStartup() const {

@@ -46,13 +46,19 @@ class CProfile : public ISubject {
 
   // Loads profile n into the store (an overlay) and notifies the observers
   // that a profile was loaded. A missing file: "Profile is not exist." for
-  // any profile but 0, and nobody is notified.
+  // any profile but 0, and nobody is notified. A file that cannot be read
+  // (only regular files are read) is said on standard error.
   void Load(int n);
   // Profiles other than 0 first have the observers apply what they show
   // (forced for -1). Then keep: the store is written to the file; otherwise
   // the file is deleted when it exists. False when the file could not be
-  // written or deleted (the program goes on).
+  // written or deleted (the program goes on; the reason is said on standard
+  // error). Never deleted: what is not a regular file, and profile 0 while
+  // its last load failed (the store does not hold what it says).
   bool Save(int n, bool keep);
+  // True when the last load of profile 0 found a file it could not read,
+  // until profile 0 is written.
+  bool IsStartupProfileUnread() const { return startup_profile_unread_; }
 
   // The file of profile n: the executable's name without its extension plus
   // "_%02d.config" beside it; "BIOSboot.config" beside it for -1. None when
@@ -82,6 +88,7 @@ class CProfile : public ISubject {
   Tamber_Hardware::IHardware* processor_ = nullptr;
   Tamber_Hardware::BoardModel board_model_ = Tamber_Hardware::kBoardNotRecognised;
   Tamber_Hardware::Event<bool> load_on_startup_loaded_;
+  bool startup_profile_unread_ = false;
 };
 
 // The board model on which a profile save does not make the observers apply

@@ -10,6 +10,7 @@
 #include <QSocketNotifier>
 #include <atomic>
 #include <cerrno>
+#include <iterator>
 
 #include "app/system_events_qt.h"
 
@@ -27,12 +28,13 @@ bool SleepListener::Connect() {
 
 namespace {
 
-// The self-pipe of SIGTERM: the handler writes one byte, the event loop reads
-// it. One per process; the last SystemEvents made owns the notifier.
+// The self-pipe of SIGTERM and SIGINT: the handler writes one byte, the
+// event loop reads it. One per process; the last SystemEvents made owns the
+// notifier.
 int g_signal_pipe[2] = {-1, -1};
 std::atomic<bool> g_pipe_ready{false};
 
-void OnSigterm(int) {
+void OnTerminateSignal(int) {
   const int saved = errno;
   const char byte = 1;
   if (g_pipe_ready.load()) static_cast<void>(write(g_signal_pipe[1], &byte, 1));
@@ -57,8 +59,11 @@ struct SystemEvents::Impl {
   QMetaObject::Connection commit_connection;
   QMetaObject::Connection quit_connection;
   std::unique_ptr<QSocketNotifier> term_notifier;
-  struct sigaction previous_term = {};
-  bool term_installed = false;
+  // The signals that end the program in order, each with the action it
+  // replaced.
+  static constexpr int kTerminateSignals[] = {SIGTERM, SIGINT};
+  struct sigaction previous[std::size(kTerminateSignals)] = {};
+  bool installed[std::size(kTerminateSignals)] = {};
 
   void OnSleep(bool sleeping) {
     if (on_power) on_power(sleeping ? PBT_APMSUSPEND : PBT_APMRESUMEAUTOMATIC);
@@ -96,15 +101,17 @@ SystemEvents::SystemEvents(PowerHandler on_power, SessionEndHandler on_session_e
                        if (impl->on_terminate) impl->on_terminate();
                      });
     struct sigaction action = {};
-    action.sa_handler = OnSigterm;
+    action.sa_handler = OnTerminateSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    impl_->term_installed = sigaction(SIGTERM, &action, &impl_->previous_term) == 0;
+    for (size_t i = 0; i < std::size(Impl::kTerminateSignals); ++i)
+      impl_->installed[i] = sigaction(Impl::kTerminateSignals[i], &action, &impl_->previous[i]) == 0;
   }
 }
 
 SystemEvents::~SystemEvents() {
-  if (impl_->term_installed) sigaction(SIGTERM, &impl_->previous_term, nullptr);
+  for (size_t i = 0; i < std::size(Impl::kTerminateSignals); ++i)
+    if (impl_->installed[i]) sigaction(Impl::kTerminateSignals[i], &impl_->previous[i], nullptr);
   impl_->term_notifier.reset();
   QObject::disconnect(impl_->commit_connection);
   QObject::disconnect(impl_->quit_connection);

@@ -6,7 +6,7 @@
 // What the desktop tells the program about the machine and the session:
 // suspend and resume (logind's PrepareForSleep over the system bus), and the
 // end of the session or of the process (the session manager's request to
-// save, SIGTERM). Each source degrades quietly when it is absent (no system
+// save, SIGTERM and SIGINT). Each source degrades quietly when it is absent (no system
 // bus, no session manager).
 namespace Tamber_GUI {
 
@@ -25,7 +25,8 @@ class SystemEvents {
   // Subscribes to what is there; handlers run on the user-interface thread.
   // `on_power`: PBT_APMSUSPEND before a suspend, PBT_APMRESUMEAUTOMATIC
   // after it. `on_session_end`: the session is ending (save now).
-  // `on_terminate`: SIGTERM arrived.
+  // `on_terminate`: SIGTERM or SIGINT (Ctrl+C in a terminal) arrived: the
+  // program is to end in order.
   SystemEvents(PowerHandler on_power, SessionEndHandler on_session_end, TerminateHandler on_terminate);
   ~SystemEvents();
   SystemEvents(const SystemEvents&) = delete;

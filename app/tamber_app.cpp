@@ -1,5 +1,6 @@
 #include "app/tamber_app.h"
 
+#include "app/diagnostics.h"
 #include "app/profile.h"
 #include "app/tamber_dlg.h"
 #include "app/window_marker.h"
@@ -16,6 +17,7 @@
 #include "platform/clock_library.h"
 #include "platform/platform.h"
 #include "ui/prompts.h"
+#include "common/text.h"
 
 using Tamber_Hardware::BoardModel;
 
@@ -89,6 +91,9 @@ bool CTamberApp::InitInstance() {
 
   // 6. The driver.
   if (!Ring0::Open()) {
+    // The report that would carry the driver's status log is never written
+    // on this path: the log goes to standard error instead.
+    SayDriverStatusLog();
     Tamber_UI::MessageBox("Error Ring0::Open()!!");
     Tamber_Hardware::SMBIOS::Release();
     Ring0::Close(true);
@@ -132,10 +137,12 @@ bool CTamberApp::InitInstance() {
   computer_->SetCPUEnabled(true);
   computer_->SetMainboardEnabled(true);
 
-  // 11. The report; when it cannot be written nothing is said.
+  // 11. The report; when it cannot be written no window says so, standard
+  //     error does.
   std::string report;
   computer_->GetReport(report);
-  static_cast<void>(Tamber_Hardware::Report::WriteReportFile(kReportFileName, report));
+  if (const Tamber::FileResult written = Tamber_Hardware::Report::WriteReportFile(kReportFileName, report); !written)
+    Tamber_GUI::SayOnStandardError("report not written: " + written.reason);
 
   // 12. The main dialog, run modally.
   {
@@ -176,6 +183,14 @@ int CTamberApp::ExitInstance() {
   if (com_initialised_) UninitialiseCom();
   com_initialised_ = false;
   return 0;
+}
+
+void CTamberApp::SayDriverStatusLog() {
+  const std::string& log = Ring0::GetStatusLog();
+  std::string text = Tamber::Text::Format("the driver could not be opened (status %d)", Ring0::GetStatus());
+  text += log.empty() ? std::string(".") : ":\n" + log;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  Tamber_GUI::SayOnStandardError(text);
 }
 
 void CTamberApp::SaveProfile(int n) {

@@ -58,6 +58,8 @@ class CTamberApp {
   static std::string InstallerFolder(Tamber_Hardware::BoardModel model);
 
  private:
+  // The driver's status log, on standard error.
+  static void SayDriverStatusLog();
   bool InitialiseCom();
   void UninitialiseCom();
 

@@ -26,9 +26,12 @@ CTamberDlg::CTamberDlg(MainDialogContext context) : Dialog(IDD_MAIN), context_(s
   });
   OnCommand(IDC_LOGO, [this] { OnClickedLogo(); });
   OnCommand(IDC_CAPTURE, [this] { OnCaptureScreen(); });
-  OnCommand(ID_CAPTURE_HOTKEY, [this] { OnCaptureScreen(); });
-  OnMessage(WM_LOAD_PROFILE_HOTKEY,
-            [this](Tamber_UI::WPARAM n, Tamber_UI::LPARAM) { OnLoadProfileHotkey(static_cast<int>(n)); });
+  // A hotkey's work may open a message box, whose loop delivers the hotkeys
+  // pressed meanwhile: those are dropped, so that boxes never stack.
+  OnCommand(ID_CAPTURE_HOTKEY, [this] { RunHotkey([this] { OnCaptureScreen(); }); });
+  OnMessage(WM_LOAD_PROFILE_HOTKEY, [this](Tamber_UI::WPARAM n, Tamber_UI::LPARAM) {
+    RunHotkey([this, n] { OnLoadProfileHotkey(static_cast<int>(n)); });
+  });
   OnTimer([this](unsigned) { OnRefresh(); });
 }
 
@@ -80,8 +83,10 @@ bool CTamberDlg::OnInitDialog() {
   system_events_ = std::make_unique<Tamber_GUI::SystemEvents>(
       [this](unsigned event) { OnPowerBroadcast(event); }, [this] { OnQueryEndSession(); },
       [this] {
-        // The process is asked to end: save as at the end of a session, then
-        // end the dialog so that the shut-down runs.
+        // The process is asked to end: close what runs above this dialog
+        // (About, a message box), save as at the end of a session, then end
+        // the dialog so that the shut-down runs.
+        EndNestedModalWindows();
         OnQueryEndSession();
         EndDialog(Tamber_UI::IDCANCEL);
       });
@@ -94,6 +99,16 @@ void CTamberDlg::AddPages() {
   for (const Tamber_GUI::PageEntry* page : Tamber_GUI::PagesFor(board_model_, mainboard_ != nullptr))
     tabs_.AddTab(page->text, page->factory, page->template_id);
   tabs_.LayoutPages();
+}
+
+void CTamberDlg::RunHotkey(const std::function<void()>& work) {
+  if (hotkey_running_) return;
+  hotkey_running_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{hotkey_running_};
+  work();
 }
 
 void CTamberDlg::OnRefresh() {

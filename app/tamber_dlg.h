@@ -76,6 +76,9 @@ class CTamberDlg : public Tamber_UI::Dialog {
 
  private:
   void AddPages();
+  // Runs a hotkey's work unless another hotkey's work is still running (its
+  // message box open).
+  void RunHotkey(const std::function<void()>& work);
 
   MainDialogContext context_;
   CMyTabCtrl tabs_;
@@ -88,4 +91,5 @@ class CTamberDlg : public Tamber_UI::Dialog {
   Tamber_GUI::MainWindowMarker window_marker_;
   Tamber_Hardware::IHardware* mainboard_ = nullptr;
   Tamber_Hardware::BoardModel board_model_ = Tamber_Hardware::kBoardNotRecognised;
+  bool hotkey_running_ = false;
 };

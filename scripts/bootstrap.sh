@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   locales
   qt6-base-dev libgl-dev xvfb xauth x11-apps fonts-dejavu-core
+  fonts-wine  # Tahoma's metric-compatible clone: the dialog font
   libx11-dev libxi-dev libdbus-1-dev
 )
 

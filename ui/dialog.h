@@ -87,6 +87,12 @@ class Dialog {
   // Ends the modal loop with `result`; from OnInitDialog, the window is
   // never shown. A child dialog is only hidden.
   void EndDialog(int result);
+  // Ends every other modal window of the process that runs above this one
+  // (dialogs of this layer with IDCANCEL; message boxes and the colour
+  // chooser as if closed without a button), so that this dialog's own loop
+  // is the innermost one again. For a request to end the program that may
+  // arrive while a nested window is open.
+  void EndNestedModalWindows();
 
   // Creates the window as a child of `parent` (a control, such as a tab
   // control, or another dialog) from template `template_id` (0: the

@@ -29,16 +29,17 @@ Rect MapDialogRect(const BaseUnits& base, const Rect& r) {
 }
 
 std::string DialogFontFamily(const std::string& template_face) {
-  // The faces Windows dialogs are designed with. Anything else is asked of
-  // the font configuration as it is named.
+  // The faces Windows dialogs are designed with, all drawn with the face of
+  // their metrics. Anything else is asked of the font configuration as it is
+  // named.
   static const char* const kWindowsDialogFaces[] = {
       "ms shell dlg", "ms shell dlg 2", "ms sans serif", "microsoft sans serif", "tahoma", "segoe ui",
   };
   const std::string face = Tamber::Text::AsciiLower(template_face);
   for (const char* known : kWindowsDialogFaces) {
-    if (face == known) return "DejaVu Sans";
+    if (face == known) return "Tahoma";
   }
-  return template_face.empty() ? std::string("DejaVu Sans") : template_face;
+  return template_face.empty() ? std::string("Tahoma") : template_face;
 }
 
 }  // namespace Tamber_UI

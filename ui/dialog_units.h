@@ -5,11 +5,15 @@
 // heights in eighths of its character height (the font's "base units").
 //
 // The template font "MS Shell Dlg" (and the other Windows dialog faces) is
-// drawn with DejaVu Sans at the template's point size (Debian's
-// fonts-dejavu-core), falling back to the system's sans-serif face.
+// drawn with a face of the same metrics as the one the templates were drawn
+// for, so that dialogs come out at their intended size: Tahoma, which Debian
+// provides as Wine's metric-compatible clone (fonts-wine). Where it is
+// missing, DejaVu Sans (fonts-dejavu-core) stands in, about a sixth wider.
 //
 // Average character width = (width of "A".."Z" "a".."z" / 26 + 1) / 2, in
-// whole pixels; character height = the font's ascent plus descent.
+// whole pixels; character height = the font's ascent plus descent, as
+// Windows measures them (the font's Windows ascent and descent, each
+// rounded to whole pixels).
 
 #include <string>
 
@@ -38,5 +42,8 @@ Rect MapDialogRect(const BaseUnits& base, const Rect& dialog_units);
 
 // The font family that stands in for a template's font face.
 std::string DialogFontFamily(const std::string& template_face);
+
+// The face used when the one DialogFontFamily names is not installed.
+inline constexpr char kFallbackDialogFamily[] = "DejaVu Sans";
 
 }  // namespace Tamber_UI

@@ -29,4 +29,20 @@ std::optional<Action> Decoder::OnKey(const KeyEvent& event) {
   return std::nullopt;
 }
 
+std::vector<KeyEvent> HeldAltRepeater::Expand(const KeyEvent& event) {
+  const bool alt = event.virtual_key == VK_LMENU || event.virtual_key == VK_RMENU;
+  if (alt) {
+    if (event.key_down) {
+      held_alt_ = event.virtual_key;
+      other_since_alt_ = false;
+    } else if (event.virtual_key == held_alt_) {
+      held_alt_ = 0;
+    }
+    return {event};
+  }
+  if (!event.key_down || held_alt_ == 0 || other_since_alt_) return {event};
+  other_since_alt_ = true;
+  return {KeyEvent{held_alt_, event.time_ms, true}, event};
+}
+
 }  // namespace Tamber_GUI::Hotkeys

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 // The global hotkeys, decided from key events alone: Alt+1 to Alt+8 load a
 // profile, Alt+A to Alt+H apply an affinity slot, F5 captures the screen.
@@ -53,6 +54,21 @@ class Decoder {
 
   bool armed_ = false;
   uint32_t armed_time_ = 0;
+};
+
+// For key sources whose events carry no auto-repeat: on a keyboard, a held
+// key repeats until another key goes down, and each Alt repeat re-arms the
+// decoder. So while Alt is held and no other key has gone down since it
+// did, the next key-down is preceded by an Alt key-down at its own time.
+// Pure, like the decoder.
+class HeldAltRepeater {
+ public:
+  // The events to decode in place of `event`, in order.
+  std::vector<KeyEvent> Expand(const KeyEvent& event);
+
+ private:
+  uint32_t held_alt_ = 0;  // the Alt key held, or 0
+  bool other_since_alt_ = false;
 };
 
 }  // namespace Tamber_GUI::Hotkeys

@@ -9,9 +9,9 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <system_error>
 
+#include "app/hotkeys/key_codes.h"
 #include "app/hotkeys/polling_source.h"
 
 namespace Tamber_GUI::Hotkeys {
@@ -28,19 +28,6 @@ bool IsKeyboard(int fd) {
   std::array<uint8_t, kKeyBitsBytes> bits{};
   if (ioctl(fd, EVIOCGBIT(EV_KEY, sizeof bits), bits.data()) < 0) return false;
   return HasKey(bits, KEY_A) && HasKey(bits, KEY_1) && HasKey(bits, KEY_LEFTALT);
-}
-
-uint32_t ToVirtualKey(uint16_t code) {
-  static const std::map<uint16_t, uint32_t> kKeys = {
-      {KEY_LEFTALT, VK_LMENU}, {KEY_RIGHTALT, VK_RMENU}, {KEY_LEFTCTRL, VK_LCONTROL}, {KEY_RIGHTCTRL, VK_RCONTROL},
-      {KEY_F5, VK_F5},         {KEY_1, '1'},             {KEY_2, '2'},              {KEY_3, '3'},
-      {KEY_4, '4'},            {KEY_5, '5'},             {KEY_6, '6'},              {KEY_7, '7'},
-      {KEY_8, '8'},            {KEY_A, 'A'},             {KEY_B, 'B'},              {KEY_C, 'C'},
-      {KEY_D, 'D'},            {KEY_E, 'E'},             {KEY_F, 'F'},              {KEY_G, 'G'},
-      {KEY_H, 'H'},
-  };
-  const auto it = kKeys.find(code);
-  return it == kKeys.end() ? VK_OTHER : it->second;
 }
 
 class EvdevKeySource : public PollingKeySource {
@@ -71,7 +58,7 @@ class EvdevKeySource : public PollingKeySource {
         const input_event& e = events[i];
         if (e.type != EV_KEY) continue;
         KeyEvent key;
-        key.virtual_key = ToVirtualKey(e.code);
+        key.virtual_key = VirtualKeyFromInputCode(e.code);
         // 1 press, 2 auto-repeat (a key-down too), 0 release.
         key.key_down = e.value != 0;
         key.time_ms = static_cast<uint32_t>(static_cast<uint64_t>(e.input_event_sec) * 1000u +

@@ -1,41 +1,19 @@
 // Key events from the X server: raw key events of every keyboard (XInput 2),
 // which the server sends to any client that asks, beside the normal events;
-// no key is taken away from the window that has the focus. The source has a
+// no key is taken away from the window that has the focus. Keys are taken by
+// position (their keycodes), as the evdev source takes them. The source has a
 // display connection of its own, used only by its thread once started.
 
-#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
-#include <X11/keysym.h>
 
 #include <cstdlib>
-#include <map>
 
+#include "app/hotkeys/key_codes.h"
 #include "app/hotkeys/polling_source.h"
 
 namespace Tamber_GUI::Hotkeys {
 namespace {
-
-uint32_t ToVirtualKey(KeySym sym) {
-  if (sym >= XK_1 && sym <= XK_8) return static_cast<uint32_t>('1' + (sym - XK_1));
-  if (sym >= XK_a && sym <= XK_h) return static_cast<uint32_t>('A' + (sym - XK_a));
-  if (sym >= XK_A && sym <= XK_H) return static_cast<uint32_t>('A' + (sym - XK_A));
-  switch (sym) {
-    case XK_Alt_L:
-      return VK_LMENU;
-    case XK_Alt_R:
-    case XK_ISO_Level3_Shift:  // the right Alt key of many layouts
-      return VK_RMENU;
-    case XK_Control_L:
-      return VK_LCONTROL;
-    case XK_Control_R:
-      return VK_RCONTROL;
-    case XK_F5:
-      return VK_F5;
-    default:
-      return VK_OTHER;
-  }
-}
 
 class XInputKeySource : public PollingKeySource {
  public:
@@ -78,10 +56,13 @@ class XInputKeySource : public PollingKeySource {
       if (cookie->evtype == XI_RawKeyPress || cookie->evtype == XI_RawKeyRelease) {
         const auto* raw = static_cast<const XIRawEvent*>(cookie->data);
         KeyEvent key;
-        key.virtual_key = ToVirtualKey(XkbKeycodeToKeysym(display_, static_cast<KeyCode>(raw->detail), 0, 0));
+        // By position, whatever the layout: the keycode, not its symbol.
+        key.virtual_key = VirtualKeyFromXKeycode(static_cast<uint32_t>(raw->detail));
         key.key_down = cookie->evtype == XI_RawKeyPress;
         key.time_ms = static_cast<uint32_t>(raw->time);
-        sink(key);
+        // Raw events carry no auto-repeat: a held Alt re-arms as its
+        // repeats would.
+        for (const KeyEvent& event : held_alt_.Expand(key)) sink(event);
       }
       XFreeEventData(display_, cookie);
     }
@@ -95,6 +76,7 @@ class XInputKeySource : public PollingKeySource {
  private:
   Display* display_ = nullptr;
   int opcode_ = 0;
+  HeldAltRepeater held_alt_;  // used only on the source's thread
 };
 
 }  // namespace

@@ -25,6 +25,13 @@ constexpr float kDefaultTjMax = 100.0f;
 
 constexpr const char* kTjMaxName = "TjMax [°C]";
 constexpr const char* kTSlopeName = "TSlope [°C]";
+// The saved parameters believed: TjMax within what the processor's own 8-bit
+// target field can hold, a slope that keeps the readings' direction and
+// stays within 16 degrees per step.
+constexpr float kLowestTjMax = 0.0f;
+constexpr float kHighestTjMax = 255.0f;
+constexpr float kLowestTSlope = 0.0f;
+constexpr float kHighestTSlope = 16.0f;
 constexpr const char* kCoreTjMaxDescription = "TjMax temperature of the core sensor.\nTemperature = TjMax - TSlope * Value.";
 constexpr const char* kPackageTjMaxDescription =
     "TjMax temperature of the package sensor.\nTemperature = TjMax - TSlope * Value.";
@@ -147,8 +154,9 @@ void IntelCPU::CreateTemperatureSensors(const std::vector<float>& tjmax) {
   if (leaf6 & 1) {
     for (int32_t core = 0; core < core_count_; ++core) {
       std::vector<ParameterDescription> parameters = {
-          ParameterDescription(kTjMaxName, kCoreTjMaxDescription, tjmax[static_cast<size_t>(core)]),
-          ParameterDescription(kTSlopeName, kTSlopeDescription, 1.0f)};
+          ParameterDescription(kTjMaxName, kCoreTjMaxDescription, tjmax[static_cast<size_t>(core)], kLowestTjMax,
+                               kHighestTjMax),
+          ParameterDescription(kTSlopeName, kTSlopeDescription, 1.0f, kLowestTSlope, kHighestTSlope)};
       core_temperatures_.push_back(std::make_unique<Sensor>(CoreSensorName(core), core, SensorType::Temperature,
                                                             this, std::move(parameters), settings));
       ActivateSensor(core_temperatures_.back().get());
@@ -157,8 +165,8 @@ void IntelCPU::CreateTemperatureSensors(const std::vector<float>& tjmax) {
   if (leaf6 >> 6 & 1) {
     const float package_tjmax = tjmax.empty() ? kDefaultTjMax : tjmax[0];
     std::vector<ParameterDescription> parameters = {
-        ParameterDescription(kTjMaxName, kPackageTjMaxDescription, package_tjmax),
-        ParameterDescription(kTSlopeName, kTSlopeDescription, 1.0f)};
+        ParameterDescription(kTjMaxName, kPackageTjMaxDescription, package_tjmax, kLowestTjMax, kHighestTjMax),
+        ParameterDescription(kTSlopeName, kTSlopeDescription, 1.0f, kLowestTSlope, kHighestTSlope)};
     package_temperature_ = std::make_unique<Sensor>("CPU Package", core_count_, SensorType::Temperature, this,
                                                     std::move(parameters), settings);
     ActivateSensor(package_temperature_.get());

@@ -34,8 +34,13 @@ Parameter::Parameter(ParameterDescription description, ISensor* sensor, ISetting
       identifier_(SensorIdentifier(sensor), {"parameter", KeyPart(description_.GetName())}) {
   if (settings_ == nullptr) throw std::invalid_argument("settings store is null");
   if (settings_->Contains(identifier_.ToString())) {
-    is_default_ = false;
-    value_ = settings_->GetFloat(identifier_.ToString(), 0.0f);
+    // A saved value that is not finite or not plausible ("1e999" in a
+    // hand-edited profile) would poison every reading made with it.
+    const float saved = settings_->GetFloat(identifier_.ToString(), description_.GetDefaultValue());
+    if (description_.Admits(saved)) {
+      is_default_ = false;
+      value_ = saved;
+    }
   }
 }
 

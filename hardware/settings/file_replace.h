@@ -24,8 +24,19 @@ using ReplaceFault = std::function<bool(ReplaceStep)>;
 // temporary file in the same folder, which is flushed to the disk and then
 // renamed over the target. On failure the temporary file is removed and the
 // previous file is left as it was. A file replaced keeps its permission bits
-// (and, where the process may, its owner).
+// (and, where the process may, its owner). Only a regular file is replaced:
+// a FIFO, a device or a folder at `path` is refused and left alone.
+//
+// The temporary file is named ".NAME.tmp<pid>-<n>". A process that ends in
+// the middle of a replacement leaves its temporary behind; each replacement
+// removes those of the same target whose process no longer runs.
 FileResult ReplaceFile(const std::filesystem::path& path, std::string_view contents,
                        const ReplaceFault& fault = {});
+
+// Removes the temporaries that replacements of `path` left behind in
+// processes that no longer run; answers how many were removed. Temporaries
+// of running processes (this one included) and anything that is not a
+// regular file are kept.
+int RemoveStaleTemporaries(const std::filesystem::path& path);
 
 }  // namespace Tamber

@@ -1,8 +1,14 @@
 #include "hardware/settings/persistent_settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <pugixml.hpp>
 
+#include <cerrno>
 #include <sstream>
+#include <system_error>
 #include <utility>
 
 #include "common/text.h"
@@ -34,6 +40,43 @@ FileResult CheckDocument(const pugi::xml_document& document) {
   }
   if (elements == 0) return FileResult::Failure("no document element");
   if (elements > 1) return FileResult::Failure("more than one document element");
+  return FileResult::Success();
+}
+
+// The whole contents of a regular file. Anything else (a FIFO, a device, a
+// folder) is refused without waiting on it: opening is non-blocking, and the
+// kind is checked on the open descriptor, so a name swapped after a check
+// cannot slip through.
+FileResult ReadRegularFile(const std::filesystem::path& path, std::string& contents) {
+  const auto failed = [&](int error) {
+    return FileResult::Failure(path.string() + ": " + std::error_code(error, std::generic_category()).message());
+  };
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return failed(errno);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return failed(error);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return FileResult::Failure(path.string() + ": not a regular file");
+  }
+  contents.clear();
+  char buffer[16384];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      return failed(error);
+    }
+    contents.append(buffer, static_cast<size_t>(got));
+  }
+  ::close(fd);
   return FileResult::Success();
 }
 
@@ -103,15 +146,15 @@ std::string PersistentSettings::GetString(std::string_view key, std::string_view
 }
 
 FileResult PersistentSettings::Load(const std::filesystem::path& path) {
+  std::string contents;
+  if (FileResult read = ReadRegularFile(path, contents); !read) return read;
   pugi::xml_document document;
   // parse_fragment keeps text outside the root, so that CheckDocument can
   // refuse it; entity declarations are never expanded.
   const pugi::xml_parse_result parsed =
-      document.load_file(path.c_str(), pugi::parse_default | pugi::parse_fragment);
+      document.load_buffer(contents.data(), contents.size(), pugi::parse_default | pugi::parse_fragment);
   if (!parsed) {
-    if (parsed.status == pugi::status_file_not_found || parsed.status == pugi::status_io_error ||
-        parsed.status == pugi::status_out_of_memory)
-      return FileResult::Failure(path.string() + ": " + parsed.description());
+    if (parsed.status == pugi::status_out_of_memory) return FileResult::Failure(path.string() + ": " + parsed.description());
     return FileResult::Failure(path.string() + ": not well-formed XML: " + parsed.description() +
                                " at byte " + std::to_string(parsed.offset));
   }

@@ -49,8 +49,9 @@ class PersistentSettings : public Tamber_Hardware::ISettings {
   std::string GetString(std::string_view key, std::string_view default_value) const override;
 
   // Merges the file's entries into the store: keys in the file are set,
-  // every other key keeps its value. A file that is missing, unreadable or
-  // not well-formed XML changes nothing and is reported as a failure.
+  // every other key keeps its value. A file that is missing, unreadable, not
+  // a regular file (a FIFO or a folder is never waited on) or not well-formed
+  // XML changes nothing and is reported as a failure.
   FileResult Load(const std::filesystem::path& path);
 
   // Writes the store to the file, replacing it whole (a failed save leaves

@@ -1,6 +1,9 @@
 #include "app/tamber_dlg.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QCoreApplication>
 
 #include "app/about_dlg.h"
 #include "app/executable_path.h"
@@ -199,6 +202,137 @@ TEST_F(MainDialogTest, SessionEndSavesTheStartupProfile) {
   Create();
   EXPECT_TRUE(dialog_->OnQueryEndSession());
   EXPECT_EQ(saved_, (std::vector<int>{0}));
+}
+
+// Runs the main dialog modally; `while_running` gets it once its loop runs.
+// Answers RunModal's result.
+int RunMainDialog(CTamberDlg& dialog, const std::function<void(Tamber_UI::Dialog&)>& while_running) {
+  Testing::ModalHandler handler([&](Tamber_UI::Dialog& d) {
+    if (&d == &dialog) while_running(d);
+  });
+  return dialog.RunModal();
+}
+
+// Delivers what the event loop has, a bounded number of rounds, until
+// `done` holds.
+void PumpUntil(const std::function<bool()>& done) {
+  for (int round = 0; round < 1000 && !done(); ++round) QCoreApplication::processEvents();
+}
+
+// Where the signal would otherwise end the test program, it is ignored: a
+// dialog that does not handle it fails the test instead.
+class IgnoredSignal {
+ public:
+  explicit IgnoredSignal(int number) : number_(number) {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(number_, &ignore, &previous_);
+  }
+  ~IgnoredSignal() { sigaction(number_, &previous_, nullptr); }
+
+ private:
+  int number_;
+  struct sigaction previous_ = {};
+};
+
+TEST_F(MainDialogTest, TerminatingSignalsEndTheDialogInOrder) {
+  for (int number : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(number);
+    saved_.clear();
+    IgnoredSignal fallback(number);
+    MainDialogContext context;
+    context.computer = computer_.get();
+    context.profile = profile_.get();
+    context.save_profile = [this](int n) { saved_.push_back(n); };
+    CTamberDlg dialog(std::move(context));
+    bool ended = false;
+    const int result = RunMainDialog(dialog, [&](Tamber_UI::Dialog& d) {
+      raise(number);
+      PumpUntil([&] { return !saved_.empty(); });
+      ended = !saved_.empty();
+      if (!ended) d.EndDialog(Tamber_UI::IDOK);  // not handled: end it here
+    });
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(result, Tamber_UI::IDCANCEL);
+    EXPECT_EQ(saved_, (std::vector<int>{0}));
+  }
+}
+
+TEST_F(MainDialogTest, TerminatingSignalClosesNestedWindowsFirst) {
+  IgnoredSignal fallback(SIGTERM);
+  MainDialogContext context;
+  context.computer = computer_.get();
+  context.profile = profile_.get();
+  context.save_profile = [this](int n) { saved_.push_back(n); };
+  CTamberDlg dialog(std::move(context));
+  bool about_ran = false;
+  bool about_ended_by_signal = false;
+  Testing::ModalHandler handler([&](Tamber_UI::Dialog& d) {
+    if (&d == &dialog) {
+      // The user opens About from the system menu; its loop runs inside.
+      Testing::ChooseSystemMenuItem(dialog, CTamberDlg::kSysCommandAbout);
+      return;
+    }
+    about_ran = true;
+    raise(SIGTERM);
+    PumpUntil([&] { return !saved_.empty() && !d.IsWindowVisible(); });
+    // Ended: EndDialog hid it; its loop returns once this handler does.
+    about_ended_by_signal = !saved_.empty() && !d.IsWindowVisible();
+    if (!about_ended_by_signal) {
+      // Not handled: end both here, so the test goes on.
+      d.EndDialog(Tamber_UI::IDOK);
+      dialog.EndDialog(Tamber_UI::IDOK);
+    }
+    EXPECT_TRUE(dialog.IsWindow()) << "the main dialog went before the window above it";
+  });
+  const int result = dialog.RunModal();
+  EXPECT_TRUE(about_ran);
+  EXPECT_TRUE(about_ended_by_signal);
+  EXPECT_EQ(result, Tamber_UI::IDCANCEL);
+  EXPECT_EQ(saved_, (std::vector<int>{0}));
+}
+
+// Message boxes whose loop delivers the posted messages while they are
+// open, as a real one does; records how deep they nest.
+class NestingPrompts : public Tamber_UI::IUserPrompts {
+ public:
+  NestingPrompts() : previous_(Tamber_UI::SetUserPrompts(this)) {}
+  ~NestingPrompts() override { Tamber_UI::SetUserPrompts(previous_); }
+  int MessageBox(const Tamber_UI::MessageBoxRequest& request, Tamber_UI::Dialog*) override {
+    texts.push_back(request.text);
+    ++depth_;
+    deepest = std::max(deepest, depth_);
+    Testing::ProcessPostedMessages();
+    --depth_;
+    return Tamber_UI::IDOK;
+  }
+  std::optional<Tamber_UI::COLORREF> ChooseColor(const Tamber_UI::ColorRequest&, Tamber_UI::Dialog*) override {
+    return std::nullopt;
+  }
+  std::vector<std::string> texts;
+  int deepest = 0;
+
+ private:
+  Tamber_UI::IUserPrompts* previous_;
+  int depth_ = 0;
+};
+
+TEST_F(MainDialogTest, HotkeysPressedWhileAHotkeysMessageBoxIsOpenAreDropped) {
+  BuildModel();
+  Create();
+  NestingPrompts prompts;
+  for (int i = 0; i < 300; ++i) dialog_->PostMessage(Tamber_GUI::Hotkeys::WM_LOAD_PROFILE_HOTKEY, 1);
+  dialog_->PostMessage(Tamber_UI::WM_COMMAND, Tamber_GUI::Hotkeys::ID_CAPTURE_HOTKEY);
+  Testing::ProcessPostedMessages();
+  EXPECT_EQ(prompts.texts, (std::vector<std::string>{"Profile is not exist."}));
+  EXPECT_EQ(prompts.deepest, 1);
+  EXPECT_EQ(captures_, 0);
+  // Once the box is closed, hotkeys act again.
+  dialog_->PostMessage(Tamber_UI::WM_COMMAND, Tamber_GUI::Hotkeys::ID_CAPTURE_HOTKEY);
+  dialog_->PostMessage(Tamber_GUI::Hotkeys::WM_LOAD_PROFILE_HOTKEY, 2);
+  Testing::ProcessPostedMessages();
+  EXPECT_EQ(captures_, 1);
+  EXPECT_EQ(prompts.texts.size(), 2u);
 }
 
 TEST_F(MainDialogTest, ProfileHotkeyLoadsTheProfile) {

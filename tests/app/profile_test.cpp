@@ -1,6 +1,9 @@
 #include "app/profile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "app/diagnostics.h"
 
 #include "app/executable_path.h"
 #include "app_fakes.h"
@@ -50,7 +53,20 @@ class ProfileTest : public ::testing::Test {
     settings_ = new Tamber::PersistentSettings();
     computer_ = std::make_unique<Tamber_Hardware::Computer>(std::unique_ptr<Tamber::PersistentSettings>(settings_));
   }
-  void TearDown() override { Orlo_Utility::SetExecutablePath({}); }
+  void TearDown() override {
+    Orlo_Utility::SetExecutablePath({});
+    Tamber_GUI::SetDiagnosticsSink({});
+  }
+
+  // What the profile manager says on standard error from now on.
+  void CaptureDiagnostics() {
+    Tamber_GUI::SetDiagnosticsSink([this](const std::string& line) { said_.push_back(line); });
+  }
+  bool Said(const std::string& part) const {
+    for (const std::string& line : said_)
+      if (line.find(part) != std::string::npos) return true;
+    return false;
+  }
 
   // A profile manager whose mainboard reports `board_model`.
   std::unique_ptr<CProfile> MakeProfile(Tamber_Hardware::BoardModel board_model) {
@@ -74,6 +90,7 @@ class ProfileTest : public ::testing::Test {
   std::vector<std::string> log_;
   std::vector<std::string> updates_;
   Tamber_UI::Testing::ScriptedPrompts prompts_;
+  std::vector<std::string> said_;
 };
 
 TEST_F(ProfileTest, KeepsTheMainboardAndTheLastProcessorReported) {
@@ -219,6 +236,82 @@ TEST_F(ProfileTest, WithoutAnExecutablePathNothingIsReadOrWritten) {
   profile->Load(1);
   EXPECT_TRUE(prompts_.texts().empty());
   EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(ProfileTest, AStartupProfileThatCouldNotBeReadIsKeptAndTheReasonSaid) {
+  // What a user may leave in profile 0: a truncated file, a mistyped tag.
+  const std::string whole = "<?xml version='1.0' encoding='utf-8'?>\n<configuration>\n  <appSettings>\n"
+                            "    <add key=\"/Settings/LoadOnStartup\" value=\"1\" />\n  </appSettings>\n"
+                            "</configuration>\n";
+  const std::string broken[] = {whole.substr(0, whole.size() / 2), "<configuration><appSettings></appSetings>"};
+  for (const std::string& text : broken) {
+    SCOPED_TRACE(text);
+    said_.clear();
+    CaptureDiagnostics();
+    auto profile = MakeProfile(0);
+    const auto path = *CProfile::GetProfilePath(0);
+    Tamber::Testing::WriteFile(path, text);
+    profile->Load(0);
+    EXPECT_TRUE(profile->IsStartupProfileUnread());
+    EXPECT_TRUE(Said("profile 0 not loaded")) << ::testing::PrintToString(said_);
+    said_.clear();
+    EXPECT_TRUE(profile->Save(0, false));
+    EXPECT_EQ(Tamber::Testing::ReadFile(path), text);
+    EXPECT_TRUE(Said(path.string() + ": kept")) << ::testing::PrintToString(said_);
+  }
+}
+
+TEST_F(ProfileTest, AStartupProfileWrittenOrReadAgainIsNoLongerKeptUnread) {
+  auto profile = MakeProfile(0);
+  CaptureDiagnostics();
+  const auto path = *CProfile::GetProfilePath(0);
+  for (bool rewrite_by_save : {true, false}) {
+    SCOPED_TRACE(rewrite_by_save);
+    Tamber::Testing::WriteFile(path, "<configuration>");
+    profile->Load(0);
+    ASSERT_TRUE(profile->IsStartupProfileUnread());
+    if (rewrite_by_save) {
+      settings_->SetInt("/Settings/LoadOnStartup", 1);
+      ASSERT_TRUE(profile->Save(0, true));
+    } else {
+      WriteProfile(0, "/Settings/LoadOnStartup", "0");
+      profile->Load(0);
+    }
+    EXPECT_FALSE(profile->IsStartupProfileUnread());
+    EXPECT_TRUE(profile->Save(0, false));
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
+}
+
+TEST_F(ProfileTest, OnlyRegularFilesAreReadAndNothingElseIsDeleted) {
+  CaptureDiagnostics();
+  auto profile = MakeProfile(0);
+  LoggingObserver a("a", log_);
+  profile->Attach(&a);
+  const auto fifo = *CProfile::GetProfilePath(0);
+  const auto folder = *CProfile::GetProfilePath(3);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directory(folder);
+  settings_->SetString("/kept", "1");
+  // Neither waits (a FIFO no program writes would block an open for
+  // reading); each is a failed load, said, and the observers still apply.
+  for (int n : {0, 3}) {
+    SCOPED_TRACE(n);
+    log_.clear();
+    said_.clear();
+    profile->Load(n);
+    EXPECT_EQ(log_, (std::vector<std::string>{"a loaded"}));
+    EXPECT_TRUE(Said("not a regular file")) << ::testing::PrintToString(said_);
+    EXPECT_EQ(settings_->GetString("/kept", ""), "1");
+  }
+  EXPECT_TRUE(prompts_.texts().empty());
+  // Neither is deleted nor replaced.
+  EXPECT_FALSE(profile->Save(0, false));
+  EXPECT_FALSE(profile->Save(3, false));
+  EXPECT_FALSE(profile->Save(3, true));
+  EXPECT_FALSE(profile->Save(0, true));
+  EXPECT_EQ(std::filesystem::symlink_status(fifo).type(), std::filesystem::file_type::fifo);
+  EXPECT_EQ(std::filesystem::symlink_status(folder).type(), std::filesystem::file_type::directory);
 }
 
 }  // namespace

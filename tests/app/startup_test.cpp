@@ -1,9 +1,11 @@
 #include "app/tamber_app.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
+#include "app/diagnostics.h"
 #include "app/executable_path.h"
 #include "app/profile.h"
 #include "app/tamber_dlg.h"
@@ -11,7 +13,9 @@
 #include "app_testing.h"
 #include "hardware/clock/icc_lib.h"
 #include "hardware/driver/ring0.h"
+#include "hardware/model/igroup.h"
 #include "hardware/settings/persistent_settings.h"
+#include "hardware/smbios/smbios.h"
 #include "hardware/smbus/smbus.h"
 #include "sim/boards/board_fixture.h"
 #include "sim/clock/clock_library.h"
@@ -50,8 +54,11 @@ class StartupTest : public Tamber::Testing::SimulatedMachineTest {
     previous_dir_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_.path());
     Orlo_Utility::SetExecutablePath(dir_ / "tamber");
+    said_.clear();
+    Tamber_GUI::SetDiagnosticsSink([this](const std::string& line) { said_.push_back(line); });
   }
   void TearDown() override {
+    Tamber_GUI::SetDiagnosticsSink({});
     std::filesystem::current_path(previous_dir_);
     Orlo_Utility::SetExecutablePath({});
     SimulatedMachineTest::TearDown();
@@ -95,7 +102,22 @@ class StartupTest : public Tamber::Testing::SimulatedMachineTest {
     app.ExitInstance();
   }
 
+  // True when a line said on standard error holds `part`.
+  bool Said(const std::string& part) const {
+    for (const std::string& line : said_)
+      if (line.find(part) != std::string::npos) return true;
+    return false;
+  }
+
+  // Whether the SMBIOS reader of the run was released: a reader made now
+  // reads the tables anew, and they are gone.
+  bool SmbiosReaderReleased() {
+    machine().smbios().reset();
+    return Tamber_Hardware::SMBIOS::GetInstance()->GetBoardModel() == Tamber_Hardware::kBoardNotRecognised;
+  }
+
   TempDir dir_;
+  std::vector<std::string> said_;
   std::filesystem::path previous_dir_;
   std::unique_ptr<Tamber_Sim::BoardFixture> fixture_;
   KeySourcesScope key_sources_;
@@ -169,6 +191,17 @@ TEST_F(StartupTest, DriverThatCannotBeOpenedEndsTheProgram) {
   EXPECT_FALSE(machine().mutexes().OwnedByThisProcess(kSmbusMutex));
   EXPECT_FALSE(Tamber_Hardware::SMBus::GetHoldFlag());
   EXPECT_TRUE(std::filesystem::exists(Profile0()));
+  // The driver access was closed and its record freed; the SMBIOS reader
+  // was released.
+  EXPECT_FALSE(Ring0::IsInitialised());
+  EXPECT_FALSE(Ring0::HasDriverRecord());
+  EXPECT_TRUE(SmbiosReaderReleased());
+  // The report that would carry the driver's status log is never written:
+  // the log is said on standard error.
+  EXPECT_TRUE(Said("the driver could not be opened")) << ::testing::PrintToString(said_);
+  const std::string log = Ring0::GetStatusLog();
+  ASSERT_FALSE(log.empty());
+  EXPECT_TRUE(Said(log.substr(0, log.find('\n')))) << ::testing::PrintToString(said_);
 }
 
 TEST_F(StartupTest, MissingClockLibraryOffersItsInstaller) {
@@ -212,6 +245,7 @@ TEST_F(StartupTest, MissingClockLibraryOffersItsInstaller) {
     EXPECT_EQ(seen_.ran, c.runs) << c.name;
     if (!c.runs) {
       EXPECT_FALSE(Ring0::IsInitialised()) << c.name << ": the driver was opened";
+      EXPECT_TRUE(SmbiosReaderReleased()) << c.name;
       EXPECT_FALSE(std::filesystem::exists(Report())) << c.name;
       EXPECT_FALSE(Tamber_ICCS::IccLib::HasInstance()) << c.name << ": the client was kept";
     }
@@ -262,6 +296,97 @@ TEST_F(StartupTest, DriverIsRemovedOnlyWhenNoOtherMainWindowExists) {
       EXPECT_EQ(calls_at_exit, 0u);
     else
       EXPECT_GT(calls_at_exit, 0u);
+  }
+}
+
+// A mainboard group that tells what it sees when it is made and when it is
+// closed.
+class WatchingGroup : public Tamber_Hardware::IGroup {
+ public:
+  explicit WatchingGroup(std::function<void()> on_close) : on_close_(std::move(on_close)) {}
+  std::vector<Tamber_Hardware::IHardware*> GetHardware() const override { return {}; }
+  void GetReport(std::string&) override {}
+  void Close() override { on_close_(); }
+
+ private:
+  std::function<void()> on_close_;
+};
+
+TEST_F(StartupTest, TheStartupProfileIsLoadedBeforeTheModelAndSavedBeforeItCloses) {
+  UseBoard(0);
+  WriteStartupProfile(true);
+  std::string store_when_built;
+  std::string file_when_closed;
+  bool driver_open_when_closed = false;
+  CTamberApp app;
+  app.SetMainboardGroupFactory([&](Tamber_Hardware::SMBIOS*, Tamber_Hardware::ISettings* settings) {
+    store_when_built = settings->GetString("/test/marker", "");
+    return std::make_unique<WatchingGroup>([&] {
+      Tamber::PersistentSettings file;
+      static_cast<void>(file.Load(Profile0()));
+      file_when_closed = file.GetString("/test/at-exit", "");
+      driver_open_when_closed = Ring0::IsOpen();
+    });
+  });
+  Testing::ModalHandler handler([&](Tamber_UI::Dialog& dialog) {
+    app.GetSettings()->SetString("/test/at-exit", "saved");
+    dialog.EndDialog(Tamber_UI::IDOK);
+  });
+  app.InitInstance();
+  app.ExitInstance();
+  // The hardware read its saved values from the start-up profile.
+  EXPECT_EQ(store_when_built, "from profile 0");
+  // Profile 0 was on the disk before the model closed, with the driver
+  // still open.
+  EXPECT_EQ(file_when_closed, "saved");
+  EXPECT_TRUE(driver_open_when_closed);
+}
+
+TEST_F(StartupTest, AReportOrAStartupProfileThatCannotBeWrittenIsSaid) {
+  UseBoard(0);
+  // Something that is not a file stands where each would be written.
+  std::filesystem::create_directory(Report());
+  CTamberApp app;
+  Testing::ModalHandler handler([&](Tamber_UI::Dialog& dialog) {
+    app.GetSettings()->SetInt("/Settings/LoadOnStartup", 1);
+    std::filesystem::create_directory(Profile0());
+    dialog.EndDialog(Tamber_UI::IDOK);
+  });
+  app.InitInstance();
+  app.ExitInstance();
+  EXPECT_TRUE(Said("report not written: ")) << ::testing::PrintToString(said_);
+  EXPECT_TRUE(Said("profile 0 not saved: ")) << ::testing::PrintToString(said_);
+  EXPECT_TRUE(std::filesystem::is_directory(Profile0()));
+}
+
+TEST_F(StartupTest, AStartupProfileThatCannotBeReadSurvivesTheRun) {
+  // What a user may find at profile 0's path: a file cut short, a FIFO, a
+  // folder. None stops the start-up; none is deleted at the end.
+  enum class Kind { kTruncated, kFifo, kFolder };
+  for (Kind kind : {Kind::kTruncated, Kind::kFifo, Kind::kFolder}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    TearDown();
+    SetUp();
+    UseBoard(0);
+    std::filesystem::remove_all(Profile0());
+    said_.clear();
+    switch (kind) {
+      case Kind::kTruncated:
+        Tamber::Testing::WriteFile(Profile0(), "<?xml version='1.0'?>\n<configuration>\n  <appSettings>\n    <add key=");
+        break;
+      case Kind::kFifo:
+        ASSERT_EQ(mkfifo(Profile0().c_str(), 0600), 0);
+        break;
+      case Kind::kFolder:
+        std::filesystem::create_directory(Profile0());
+        break;
+    }
+    const std::filesystem::file_type type = std::filesystem::symlink_status(Profile0()).type();
+    CTamberApp app;
+    Run(app);
+    EXPECT_TRUE(seen_.ran);
+    EXPECT_EQ(std::filesystem::symlink_status(Profile0()).type(), type);
+    EXPECT_TRUE(Said("profile 0 not loaded")) << ::testing::PrintToString(said_);
   }
 }
 

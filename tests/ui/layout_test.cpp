@@ -1,12 +1,15 @@
 // Dialog units to pixels, and templates laid out by them.
 
 #include <QFont>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFontInfo>
 #include <QFontMetrics>
 
 #include "resources/resource_ids.h"
 #include "tests/ui/ui_test.h"
 #include "ui/dialog_units.h"
+#include "ui/qt/widgets.h"
 
 namespace Tamber_UI {
 namespace {
@@ -37,22 +40,20 @@ TEST(DialogUnits, ControlsConvertEachNumberWhileMapDialogRectConvertsEachEdge) {
   EXPECT_EQ(ControlRectFromDialogUnits(windows_like, 228, 372, 67, 14), (Rect{342, 605, 342 + 101, 605 + 23}));
 }
 
-TEST(DialogUnits, WindowsDialogFacesMapToTheSansSerifFace) {
-  EXPECT_EQ(DialogFontFamily("MS Shell Dlg"), "DejaVu Sans");
-  EXPECT_EQ(DialogFontFamily("ms shell dlg 2"), "DejaVu Sans");
-  EXPECT_EQ(DialogFontFamily("Tahoma"), "DejaVu Sans");
-  EXPECT_EQ(DialogFontFamily(""), "DejaVu Sans");
+TEST(DialogUnits, WindowsDialogFacesMapToTheFaceOfTheirMetrics) {
+  EXPECT_EQ(DialogFontFamily("MS Shell Dlg"), "Tahoma");
+  EXPECT_EQ(DialogFontFamily("ms shell dlg 2"), "Tahoma");
+  EXPECT_EQ(DialogFontFamily("MS Sans Serif"), "Tahoma");
+  EXPECT_EQ(DialogFontFamily(""), "Tahoma");
   EXPECT_EQ(DialogFontFamily("Courier New"), "Courier New");
 }
 
-// The base units of the font a template names, worked out here from the
-// font's metrics by the rule the layer follows.
+// The base units Windows gives the templates' font, "MS Shell Dlg" 8, on a
+// screen of 96 dots per inch: what the templates were drawn with.
 BaseUnits ExpectedBaseUnits(const R::DialogTemplate& t) {
-  QFont font(QString::fromStdString(DialogFontFamily(t.font_name)), t.font_points);
-  font.setStyleHint(QFont::SansSerif);
-  const QFontMetrics metrics(font);
-  const int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-  return BaseUnits{(letters / 26 + 1) / 2, metrics.height()};
+  EXPECT_EQ(t.font_name, "MS Shell Dlg");
+  EXPECT_EQ(t.font_points, 8);
+  return BaseUnits{6, 13};
 }
 
 class LayoutTest : public UiTest {};
@@ -104,11 +105,25 @@ TEST_F(LayoutTest, MainDialogControlsLandWhereTheirDialogUnitsSay) {
   EXPECT_FALSE(dialog.IsWindow());
 }
 
-TEST_F(LayoutTest, TheTemplateFontIsTheDocumentedFace) {
-  QFont font(QString::fromStdString(DialogFontFamily("MS Shell Dlg")), 8);
-  font.setStyleHint(QFont::SansSerif);
-  // Debian's fonts-dejavu-core (scripts/bootstrap.sh) provides it.
-  EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("DejaVu Sans"));
+TEST_F(LayoutTest, TheTemplateFontHasTheMetricsTheTemplatesWereDrawnFor) {
+  ASSERT_EQ(QGuiApplication::primaryScreen()->logicalDotsPerInch(), 96.0) << "the offscreen screen";
+  // Debian's fonts-wine provides the face (scripts/bootstrap.sh).
+  const QFont font = detail::DialogFont("MS Shell Dlg", 8);
+  EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("Tahoma"));
+  EXPECT_EQ(detail::BaseUnitsOf(font), (BaseUnits{6, 13}));
+
+  // The nine tab labels fit the main dialog's tab control.
+  ProbeDialog dialog(R::IDD_MAIN);
+  ASSERT_TRUE(Testing::CreateModeless(dialog));
+  const Control tabs = dialog.GetDlgItem(R::IDC_TAB);
+  ASSERT_TRUE(tabs);
+  const QFontMetrics metrics(font);
+  int labels = 0;
+  for (const char* label :
+       {"CPU", "Mainboard", "Memory", "Monitoring", "LED", "Overclocking", "Voltages", "Processes", "Options"})
+    labels += metrics.horizontalAdvance(QString::fromLatin1(label));
+  EXPECT_LE(labels, tabs.GetRect().Width());
+  EXPECT_EQ(tabs.GetRect().Width(), MulDiv(266, 6, 4));
 }
 
 TEST_F(LayoutTest, AboutDialogIconTakesTheIconSize) {

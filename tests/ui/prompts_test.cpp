@@ -1,10 +1,14 @@
 // Questions to the user, modal dialogs and the application profile.
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "resources/resource_ids.h"
 #include "tests/ui/ui_test.h"
 #include "ui/qt/window.h"
 #include "ui/profile.h"
@@ -13,6 +17,7 @@
 namespace Tamber_UI {
 namespace {
 
+namespace R = Tamber_Resources;
 using TestSupport::kProbeTemplate;
 using TestSupport::ProbeDialog;
 using TestSupport::UiTest;
@@ -167,6 +172,75 @@ TEST_F(PromptsTest, ANestedModalDialogReturnsToItsOwner) {
   });
   EXPECT_EQ(outer.RunModal(), 7);
   EXPECT_EQ(inner_result, IDCANCEL);
+}
+
+TEST_F(PromptsTest, EndingNestedWindowsLeavesTheDialogsOwnLoopInnermost) {
+  // Above the outer dialog: a dialog of this layer and, above that, the
+  // toolkit's own message box.
+  ProbeDialog outer(kProbeTemplate);
+  ProbeDialog inner(kProbeTemplate);
+  int inner_result = 0;
+  int box_answer = 0;
+  bool box_left_open = false;
+  bool outer_still_running = false;
+  outer.OnCommand(10, [&] { inner_result = inner.RunModal(&outer); });
+  inner.OnCommand(10, [&] {
+    IUserPrompts* scripted = SetUserPrompts(nullptr);  // the toolkit's box
+    QTimer::singleShot(0, [&] {
+      outer.EndNestedModalWindows();
+      box_left_open = dynamic_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
+      outer_still_running = outer.IsWindowVisible();
+      if (box_left_open) {
+        // Not ended: close both here, so the test goes on.
+        dynamic_cast<QMessageBox*>(QApplication::activeModalWidget())->done(0);
+        inner.EndDialog(IDOK);
+      }
+      outer.EndDialog(7);
+    });
+    box_answer = MessageBox("Question?", MB_YESNO);
+    SetUserPrompts(scripted);
+  });
+  Testing::ModalHandler drive([&](Dialog& d) { Testing::Click(d.GetDlgItem(10)); });
+  EXPECT_EQ(outer.RunModal(), 7);
+  EXPECT_FALSE(box_left_open);
+  EXPECT_TRUE(outer_still_running);
+  EXPECT_EQ(box_answer, IDNO);  // as if closed without a button
+  EXPECT_EQ(inner_result, IDCANCEL);
+}
+
+TEST_F(PromptsTest, AnApplicationWindowIsOwnedByNoWindowAndOtherDialogsAreOwned) {
+  // The main dialog's template asks for a task-bar entry; the About box's
+  // does not. Each runs above a dialog that is already running.
+  struct Case {
+    int template_id;
+    Qt::WindowType type;
+    bool owned;
+  };
+  const Case cases[] = {{R::IDD_MAIN, Qt::Window, false}, {R::IDD_ABOUTBOX, Qt::Dialog, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.template_id);
+    ProbeDialog outer(kProbeTemplate);
+    ProbeDialog inner(c.template_id);
+    QWidget* outer_widget = nullptr;
+    QWidget* inner_widget = nullptr;
+    outer.OnCommand(10, [&] { inner.RunModal(&outer); });
+    Testing::ModalHandler drive([&](Dialog& d) {
+      if (&d == &outer) {
+        outer_widget = QApplication::activeModalWidget();
+        Testing::Click(d.GetDlgItem(10));
+        d.EndDialog(IDOK);
+      } else {
+        inner_widget = QApplication::activeModalWidget();
+        ASSERT_NE(inner_widget, nullptr);
+        EXPECT_EQ(inner_widget->windowType(), c.type);
+        EXPECT_EQ(inner_widget->parentWidget() == outer_widget, c.owned);
+        EXPECT_EQ(inner_widget->parentWidget() == nullptr, !c.owned);
+        d.EndDialog(IDOK);
+      }
+    });
+    outer.RunModal();
+    EXPECT_NE(inner_widget, nullptr);
+  }
 }
 
 // The profile lives in a temporary folder for these tests.

@@ -1,6 +1,7 @@
 // Dialog operations on its Qt window.
 
 #include <QApplication>
+#include <QDialog>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QIcon>
@@ -60,6 +61,29 @@ void Dialog::EndDialog(int result) {
   window_->end_requested = true;
   if (window_->alive()) window_->widget->hide();
   if (window_->loop) window_->loop->exit();
+}
+
+void Dialog::EndNestedModalWindows() {
+  QWidget* own = TopWidgetOf(this);
+  // The innermost first: each end only asks its loop to return, and the
+  // loops unwind in order once control gets back to them.
+  for (;;) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || modal == own) return;
+    if (auto* ours = dynamic_cast<detail::ModalDialogWidget*>(modal)) {
+      std::shared_ptr<detail::Window> window = ours->window();
+      if (window && window->owner && !window->end_requested)
+        window->owner->EndDialog(IDCANCEL);
+      else
+        modal->hide();
+    } else if (auto* dialog = dynamic_cast<QDialog*>(modal)) {
+      dialog->done(QDialog::Rejected);
+    } else {
+      modal->hide();
+    }
+    // A window that stays modal and visible would be met again: stop.
+    if (QApplication::activeModalWidget() == modal) return;
+  }
 }
 
 bool Dialog::CreateChild(const Control& parent, int template_id) {

@@ -1,22 +1,85 @@
 #include "ui/qt/widgets.h"
 
 #include <QCloseEvent>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
+#include <QRawFont>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 
+#include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "ui/qt/window.h"
 
 namespace Tamber_UI::detail {
 
+namespace {
+
+// Metric-compatible faces that packages install outside the font
+// configuration's folders, registered with the application when the face is
+// not known otherwise: Wine's Tahoma clone (Debian's fonts-wine).
+void RegisterPackagedFaces() {
+  static const bool registered = [] {
+    struct Packaged {
+      const char* family;
+      const char* file;
+    };
+    static const Packaged kFaces[] = {
+        {"Tahoma", "/usr/share/wine/fonts/tahoma.ttf"},
+        {"Tahoma", "/usr/share/wine/fonts/tahomabd.ttf"},
+    };
+    for (const Packaged& face : kFaces) {
+      if (QFontDatabase::hasFamily(QString::fromLatin1(face.family))) continue;
+      if (QFile::exists(QString::fromLatin1(face.file))) QFontDatabase::addApplicationFont(QString::fromLatin1(face.file));
+    }
+    return true;
+  }();
+  static_cast<void>(registered);
+}
+
+uint16_t BigEndian16(const QByteArray& table, int offset) {
+  if (offset < 0 || offset + 2 > table.size()) return 0;
+  return static_cast<uint16_t>(static_cast<uint8_t>(table[offset]) << 8 | static_cast<uint8_t>(table[offset + 1]));
+}
+
+// The character height as Windows measures it: the font's Windows ascent
+// and descent (OS/2 usWinAscent, usWinDescent) at its pixel size, each
+// rounded to whole pixels. None when the font has no such table.
+std::optional<int> WindowsCharacterHeight(const QFont& font) {
+  const QRawFont raw = QRawFont::fromFont(font);
+  if (!raw.isValid()) return std::nullopt;
+  const QByteArray os2 = raw.fontTable("OS/2");
+  const QByteArray head = raw.fontTable("head");
+  const int units_per_em = BigEndian16(head, 18);
+  const int ascent = BigEndian16(os2, 74);
+  const int descent = BigEndian16(os2, 76);
+  if (units_per_em == 0 || ascent == 0) return std::nullopt;
+  const int pixels = QFontInfo(font).pixelSize();
+  return MulDiv(ascent, pixels, units_per_em) + MulDiv(descent, pixels, units_per_em);
+}
+
+}  // namespace
+
+QFont DialogFont(const std::string& face, int points) {
+  RegisterPackagedFaces();
+  QFont font;
+  font.setFamilies({QString::fromStdString(DialogFontFamily(face)), QString::fromLatin1(kFallbackDialogFamily)});
+  font.setPointSize(points > 0 ? points : 8);
+  font.setStyleHint(QFont::SansSerif);
+  return font;
+}
+
 BaseUnits BaseUnitsOf(const QFont& font) {
   const QFontMetrics metrics(font);
   const int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-  return BaseUnits{(letters / 26 + 1) / 2, metrics.ascent() + metrics.descent()};
+  const int height = WindowsCharacterHeight(font).value_or(metrics.ascent() + metrics.descent());
+  return BaseUnits{(letters / 26 + 1) / 2, height};
 }
 
 QImage ToQImage(const Tamber_Resources::Image& image) {

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
 
 #include "resources/resources.h"
 #include "ui/dialog_units.h"
@@ -20,6 +21,10 @@ class QTabBar;
 namespace Tamber_UI::detail {
 
 class Window;
+
+// The font of a template's face and point size (DialogFontFamily, falling
+// back to kFallbackDialogFamily).
+QFont DialogFont(const std::string& face, int points);
 
 // The base units of a dialog font.
 BaseUnits BaseUnitsOf(const QFont& font);
@@ -45,6 +50,7 @@ class ModalDialogWidget : public QDialog {
  public:
   ModalDialogWidget(QWidget* parent, std::weak_ptr<Window> window);
   void reject() override;  // Escape
+  std::shared_ptr<Window> window() const { return window_.lock(); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;  // the close box

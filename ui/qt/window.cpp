@@ -172,14 +172,18 @@ std::shared_ptr<Window> Window::Build(Dialog& owner, const DialogTemplate& tmpl,
   w->tmpl = tmpl;
   w->modal = modal;
 
-  QFont font(ToQt(DialogFontFamily(tmpl.font_name)), tmpl.font_points > 0 ? tmpl.font_points : 8);
-  font.setStyleHint(QFont::SansSerif);
+  const QFont font = DialogFont(tmpl.font_name, tmpl.font_points);
   w->base = BaseUnitsOf(font);
 
   QWidget* top = nullptr;
   if (modal) {
-    auto* dialog = new ModalDialogWidget(parent, w);
-    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
+    // An application window (the program's main window) is a window of its
+    // own with a task-bar entry, owned by no other window: a transient
+    // dialog gets none, and some window managers then leave nothing to
+    // restore it from once it is minimised.
+    const bool app_window = (tmpl.style & Tamber_Resources::kAppWindow) != 0;
+    auto* dialog = new ModalDialogWidget(app_window ? nullptr : parent, w);
+    Qt::WindowFlags flags = (app_window ? Qt::Window : Qt::Dialog) | Qt::CustomizeWindowHint;
     if (tmpl.style & Tamber_Resources::kCaption) flags |= Qt::WindowTitleHint;
     if (tmpl.style & Tamber_Resources::kSystemMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (tmpl.style & Tamber_Resources::kMinimizeBox) flags |= Qt::WindowMinimizeButtonHint;

@@ -101,6 +101,26 @@ TEST_F(IntelRefreshTest, CoreTemperaturesFollowTheirParameters) {
   EXPECT_EQ(first.GetMax(), 65.0f);
 }
 
+TEST_F(IntelRefreshTest, ImplausibleSavedParametersLeaveTheDefaultsReading) {
+  // A hand-edited profile: the readings stay those of the defaults, finite,
+  // and so do the minimum and maximum.
+  Install(CpuPreset::kCoffeeLake);
+  PokeCore(0x19C, 0, 0x88230000);  // valid, readout 0x23
+  const std::pair<const char*, const char*> saved[] = {
+      {"1e999", "1"}, {"100", "-1e999"}, {"300", "1"}, {"100", "-2"}, {"100", "17"}};
+  for (const auto& [tjmax, tslope] : saved) {
+    SCOPED_TRACE(std::string(tjmax) + " " + tslope);
+    settings_.SetString("/intelcpu/0/temperature/0/parameter/tjmax[°c]", tjmax);
+    settings_.SetString("/intelcpu/0/temperature/0/parameter/tslope[°c]", tslope);
+    MakeGroup();
+    Sensor& first = *Intel().GetCoreTemperatures()[0];
+    Intel().Update();
+    EXPECT_EQ(first.GetValue(), 65.0f);  // 100 - 1 x 35
+    EXPECT_EQ(first.GetMin(), 65.0f);
+    EXPECT_EQ(first.GetMax(), 65.0f);
+  }
+}
+
 TEST_F(IntelRefreshTest, PackageTemperatureIgnoresTheValidBitAndReadsZeroOnFailure) {
   Install(CpuPreset::kCoffeeLake);
   machine().processors().DefineMsr(0x1B1, MsrScope::kPackage, 0x00300000);

@@ -149,6 +149,41 @@ TEST_F(SensorTest, AParameterReadsItsSavedValueAndATextWithoutANumberAsZero) {
   EXPECT_FALSE(parameters[1]->GetIsDefault());
 }
 
+TEST_F(SensorTest, ASavedParameterThatIsNotFiniteOrOutOfItsRangeCountsAsAbsent) {
+  struct Case {
+    const char* saved;
+    float value;
+    bool is_default;
+  };
+  const Case cases[] = {
+      {"1e999", 100.0f, true},    // infinite as a float
+      {"-1e999", 100.0f, true},
+      {"1e300", 100.0f, true},    // finite as a double, infinite as a float
+      {"255.5", 100.0f, true},    // beyond the range
+      {"-0.5", 100.0f, true},
+      {"255", 255.0f, false},     // the range's ends are believed
+      {"0", 0.0f, false},
+      {"95.5", 95.5f, false},
+  };
+  const std::string key = "/intelcpu/0/temperature/1/parameter/tjmax[°c]";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.saved);
+    settings_.SetString(key, c.saved);
+    std::vector<ParameterDescription> descriptions{ParameterDescription("TjMax [°C]", "", 100.0f, 0.0f, 255.0f)};
+    Sensor sensor("Core", 1, SensorType::Temperature, &cpu_, descriptions, &settings_);
+    const IParameter& tjmax = *(*sensor.GetParameters())[0];
+    EXPECT_EQ(tjmax.GetValue(), c.value);
+    EXPECT_EQ(tjmax.GetIsDefault(), c.is_default);
+  }
+  // Without a range every finite value is believed, and no infinite one.
+  settings_.SetString(key, "1e999");
+  Sensor unbounded("Core", 1, SensorType::Temperature, &cpu_, TjMax(), &settings_);
+  EXPECT_EQ((*unbounded.GetParameters())[0]->GetValue(), 100.0f);
+  settings_.SetString(key, "-3e38");
+  Sensor finite("Core", 1, SensorType::Temperature, &cpu_, TjMax(), &settings_);
+  EXPECT_EQ((*finite.GetParameters())[0]->GetValue(), -3e38f);
+}
+
 TEST_F(SensorTest, SettingAParameterSavesItAndResettingRemovesTheKey) {
   const std::string key = "/intelcpu/0/temperature/1/parameter/tjmax[°c]";
   Sensor sensor("Core", 1, SensorType::Temperature, &cpu_, TjMax(), &settings_);

@@ -2,6 +2,10 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <string>
@@ -266,6 +270,64 @@ TEST(ReplaceFileTest, ReplacesTheFileAndKeepsItsPermissions) {
 
   ASSERT_TRUE(ReplaceFile(dir / "fresh", "created"));
   EXPECT_EQ(ReadFile(dir / "fresh"), "created");
+}
+
+TEST(ReplaceFileTest, WhatIsNotARegularFileIsNeitherReadNorReplaced) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "folder");
+  for (const char* name : {"fifo", "folder"}) {
+    SCOPED_TRACE(name);
+    // Reading never waits on a FIFO that no program writes.
+    PersistentSettings settings;
+    settings.SetString("/kept", "1");
+    const FileResult loaded = settings.Load(dir / name);
+    EXPECT_FALSE(loaded);
+    EXPECT_NE(loaded.reason.find("not a regular file"), std::string::npos) << loaded.reason;
+    EXPECT_EQ(settings.GetString("/kept", ""), "1");
+    // Saving refuses it and leaves it where it was.
+    EXPECT_FALSE(settings.Save(dir / name));
+    const std::filesystem::file_status status = std::filesystem::symlink_status(dir / name);
+    EXPECT_EQ(status.type(), std::string_view(name) == "fifo" ? std::filesystem::file_type::fifo
+                                                              : std::filesystem::file_type::directory);
+  }
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"fifo", "folder"}));
+}
+
+// A process id no process has: a child that has ended and been waited for.
+pid_t EndedProcessId() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return child;
+}
+
+TEST(ReplaceFileTest, RemovesTheTemporariesOfEndedProcessesOnly) {
+  TempDir dir;
+  const std::string dead = std::to_string(EndedProcessId());
+  const std::string alive = std::to_string(getppid());
+  const std::string self = std::to_string(getpid());
+  const std::vector<std::string> stale = {".file.tmp" + dead + "-0", ".file.tmp" + dead + "-17"};
+  const std::vector<std::string> kept = {
+      ".file.tmp" + alive + "-0",      // its process runs
+      ".file.tmp" + self + "-3",       // this process's own
+      ".other.tmp" + dead + "-0",      // another file's
+      ".file.tmp" + dead + "-",        // not of the naming
+      ".file.tmp" + dead + "-1x",      // not of the naming
+      "file.tmp" + dead + "-0",        // not of the naming
+  };
+  for (const std::string& name : stale) WriteFile(dir / name, "interrupted");
+  for (const std::string& name : kept) WriteFile(dir / name, "keep");
+  const std::string dead_folder = ".file.tmp" + dead + "-5";  // not a regular file
+  std::filesystem::create_directory(dir / dead_folder);
+
+  ASSERT_TRUE(ReplaceFile(dir / "file", "new contents"));
+  std::vector<std::string> expected = kept;
+  expected.push_back(dead_folder);
+  expected.push_back("file");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(dir.Entries(), expected);
 }
 
 // The BIOS-defaults file and the filter it puts on saving other files.
