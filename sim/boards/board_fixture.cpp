@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "sim/boards/board_pci.h"
 #include "sim/clock/clock_chips.h"
 #include "sim/machine.h"
 #include "sim/smbios/table_builder.h"
@@ -77,6 +78,11 @@ BoardDescription BoardFixture::Describe(int model) {
   board.product = row.product;
   board.cpu = row.cpu;
   board.hub_id = row.hub_id;
+  // The desktop platforms carry the processor's graphics; the
+  // high-end-desktop ones (7 to 10, 18 to 22) have none.
+  board.integrated_graphics = !((model >= 7 && model <= 10) || (model >= 18 && model <= 22));
+  board.sensors = DescribeBoardSensors(model);
+  board.seed = 0x5EED0000u + static_cast<uint64_t>(model);
   if (model == 35) {
     board.manufacturer = "Intel Corporation";
     board.bios_vendor = "Intel Corp.";
@@ -115,6 +121,8 @@ void BoardFixture::Install(Machine& machine) {
   AttachBoardClock(machine, *smbus_, description_.model);
   if (ShipsClockLibrary(description_.model) && !machine.clock_library().installed())
     InstallTypicalClockLibrary(machine.clock_library());
+  InstallBoardGraphics(machine, description_.integrated_graphics);
+  sensors_ = BoardSensorSet::Attach(machine, *smbus_, description_.sensors, description_.seed);
 }
 
 }  // namespace Tamber_Sim
