@@ -27,6 +27,8 @@ struct BoardDescription {
   std::string bios_date;
   CpuPreset cpu = CpuPreset::kCoffeeLake;
   std::optional<uint16_t> hub_id;  // the platform controller hub; none: the processor's own
+  std::string processor_version;     // SMBIOS processor record
+  uint8_t processor_upgrade = 0x01;  // its socket code
   bool integrated_graphics = false;  // a display function at 0:2.0
   BoardSensors sensors;              // chips, rails, temperatures and fans
   uint64_t seed = 1;                 // of the readings' drift and noise

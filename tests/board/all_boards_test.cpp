@@ -78,6 +78,8 @@ TEST_F(AllBoardsTest, EveryBoardStartsRefreshesReportsAndReadsItsRails) {
     }
     ASSERT_NE(mainboard, nullptr);
     EXPECT_EQ(mainboard->GetBoardModel(), model);
+    EXPECT_NE(mainboard->GetSocketName(), "Unknown");
+    EXPECT_EQ(mainboard->GetProcessorName(), fixture.description().processor_version);
     const size_t chips = board.fintek + board.ec + board.board_monitor + board.lpc1224 + board.nct_near.has_value() +
                          board.nct_far.has_value();
     EXPECT_EQ(mainboard->GetSubHardware().size(), chips);

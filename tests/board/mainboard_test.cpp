@@ -11,7 +11,9 @@
 
 #include "board/lpc/lpcio.h"
 #include "board/mainboard/board_tables.h"
+#include "board/lpc/chip_ids.h"
 #include "board/mainboard/mainboard.h"
+#include "board/mainboard/superio_hardware.h"
 #include "hardware/clock/iclock.h"
 #include "hardware/driver/ring0.h"
 #include "hardware/settings/persistent_settings.h"
@@ -359,6 +361,34 @@ TEST_F(MainboardTest, ReportAddsWhatDetectionSawButCouldNotUse) {
   std::string smbios;
   SMBIOS::GetInstance()->GetReport(smbios);
   EXPECT_EQ(report, "Mainboard\n\n" + smbios + "LPCIO\n\n" + seen);
+}
+
+TEST_F(MainboardTest, TheNct7802yOfBoard3ShowsVgtOnlyWithIntelsIntegratedGraphics) {
+  struct Case {
+    std::optional<uint16_t> vendor;  // of 0:2.0; none: no function there
+    bool vgt;
+  };
+  const Case cases[] = {{0x8086, true}, {0x1002, false}, {std::nullopt, false}};
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    InstallBoard(3);
+    const uint32_t igpu = Tamber_Sim::PciAddress(0, 2, 0);
+    if (c.vendor)
+      machine().pci().Find(igpu)->SetVendorDevice(*c.vendor, 0x3E92);
+    else
+      machine().pci().Remove(igpu);
+    auto mainboard = Make();
+    bool nct = false, vgt = false;
+    for (Tamber_Hardware::IHardware* sub : mainboard->GetSubHardware()) {
+      auto& hardware = dynamic_cast<SuperIOHardware&>(*sub);
+      if (hardware.GetChip()->GetChip() != Tamber_Hardware_LPC::kChipNct7802y) continue;
+      nct = true;
+      for (const auto& sensor : hardware.GetVoltageSensors()) vgt |= sensor->GetName() == "VGT";
+    }
+    EXPECT_TRUE(nct);
+    EXPECT_EQ(vgt, c.vgt) << (c.vendor ? *c.vendor : 0);
+  }
 }
 
 }  // namespace
