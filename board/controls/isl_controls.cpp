@@ -48,7 +48,10 @@ Tamber_Hardware::ControlMode ISL95138::GetControlMode() {
 }
 
 bool ISL95138::WriteVoltage(int32_t millivolts) {
-  if (millivolts != 0 && !InRange(millivolts)) return false;
+  // 0 V hands a processor-plane row back to adaptive use; on any other row
+  // it is a request out of range like any other.
+  const bool release = millivolts == 0 && (HoldsMode(10) || HoldsMode(11));
+  if (!release && !InRange(millivolts)) return false;
   if (register_choice_ != kVoutCommandChoice && register_choice_ != kVoutTrimChoice) return false;
   const auto code = static_cast<uint16_t>(FloorEntry(millivolts).millivolts);
   const std::optional<uint16_t> found = ReadModeWord();

@@ -35,6 +35,7 @@ class ControlTest : public SimulatedMachineTest {
   void SetUp() override {
     SimulatedMachineTest::SetUp();
     host_ = &Tamber_Sim::AttachSmbusController(machine());
+    PrepareMachine();
     ASSERT_TRUE(Ring0::Open());
     hardware_ = std::make_unique<ControlTestHardware>(&settings_);
     sensor_ = std::make_unique<Tamber_Hardware::Sensor>("Vcore", 0, Tamber_Hardware::SensorType::Voltage,
@@ -68,6 +69,10 @@ class ControlTest : public SimulatedMachineTest {
   std::string Saved(const Tamber_Hardware::IControl& control, std::string_view part) {
     return settings_.GetString(Tamber_Hardware::Identifier(control.GetIdentifier(), {part}).ToString(), "(none)");
   }
+
+ protected:
+  // Devices a fixture adds before the driver opens (a processor).
+  virtual void PrepareMachine() {}
 
  public:
   static int Millivolts(double volts) { return static_cast<int>(std::lround(volts * 1000.0)); }

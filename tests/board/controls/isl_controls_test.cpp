@@ -98,6 +98,18 @@ TEST_F(IslControlTest, ISL69138OnTheFirstBoardLeavesOverride) {
   EXPECT_EQ(same.GetValue(ValueSource::Settings), 0.0f);
 }
 
+TEST_F(IslControlTest, AnOrdinaryRowRefusesZero) {
+  ISL95138 plain(sensor(), &settings_, kAddress, 1050, 1400, 5, 1050, 0, 1, ISL95138::kVoutCommandChoice);
+  SetMode(0x0000);
+  chip_->SetWord(1, 0x21, 1100);
+  const auto rail = [&] { return chip_->RailVolts(1); };
+  RunWriteCases(plain, *chip_, rail,
+                {
+                    {0.0f, "", -1, false},
+                    {1.2f, "00=01 F0=0000 21=04B0 F0=0000", 1200, true},
+                });
+}
+
 TEST_F(IslControlTest, ModeRefreshFromTheChip) {
   struct RefreshCase {
     int32_t default_mode;
