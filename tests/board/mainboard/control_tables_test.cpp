@@ -315,6 +315,19 @@ TEST_F(ControlTablesTest, WithoutTheIsaBusTheStrapGivesTheHigherBase) {
   EXPECT_EQ(ReadStrapBase({1050, 950, 0xA2, 1}, Tamber_Hardware_LPC::SuperIOConfig()), 1050);
 }
 
+TEST_F(ControlTablesTest, AStrappedBoardRunsItsVccioFromTheLowerBase) {
+  Tamber_Sim::BoardDescription board = Tamber_Sim::BoardFixture::Describe(19);
+  board.low_vccio_base = true;
+  Install(board);
+  Start();
+  ISensor* vccio = Voltage("VCCIO");
+  ASSERT_NE(vccio, nullptr);
+  EXPECT_EQ(Describe(*vccio), "VCCIO: F72262 6A 0.800-1.800 0.950");
+  ASSERT_TRUE(vccio->GetControl()->SetDefault());
+  for (Tamber_Hardware::IHardware* sub : mainboard_->GetSubHardware()) sub->Update();
+  EXPECT_NEAR(vccio->GetValue(), 0.95, 0.01);
+}
+
 // Which table entry a built control came from: by name in the channel list
 // for a voltage sensor, by index for a control sensor.
 const ControlEntry* EntryOf(const BoardControlTable& table, const ISensor& sensor) {
