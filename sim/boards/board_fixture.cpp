@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "sim/boards/board_led.h"
 #include "sim/clock/clock_chips.h"
 #include "sim/machine.h"
 #include "sim/smbios/table_builder.h"
@@ -113,6 +114,7 @@ void BoardFixture::Install(Machine& machine) {
   // use it. Boards whose firmware ships the library (the ones start-up checks
   // it on) have it installed even when a chip gives the base clock.
   AttachBoardClock(machine, *smbus_, description_.model);
+  AttachBoardLed(*smbus_, description_.model);
   if (ShipsClockLibrary(description_.model) && !machine.clock_library().installed())
     InstallTypicalClockLibrary(machine.clock_library());
 }
