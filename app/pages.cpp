@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/processes_page.h"
+
 namespace Tamber_GUI {
 
 std::vector<PageEntry>& PageTable() {
@@ -13,7 +15,7 @@ std::vector<PageEntry>& PageTable() {
       {"LED", nullptr, 205, {1, 3, 5, 8, 9, 10}},
       {"Overclocking", nullptr, 206, {}},
       {"Voltages", nullptr, 207, {}},
-      {"Processes", nullptr, 208, {}},
+      {"Processes", Tamber_UI::PageFactoryOf<CProcesses>(), 208, {}},
       {"Options", nullptr, 209, {}},
   };
   return table;
