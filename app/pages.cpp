@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/options_page.h"
 #include "app/processes_page.h"
 
 namespace Tamber_GUI {
@@ -16,7 +17,7 @@ std::vector<PageEntry>& PageTable() {
       {"Overclocking", nullptr, 206, {}},
       {"Voltages", nullptr, 207, {}},
       {"Processes", Tamber_UI::PageFactoryOf<CProcesses>(), 208, {}},
-      {"Options", nullptr, 209, {}},
+      {"Options", Tamber_UI::PageFactoryOf<COptions>(), 209, {}},
   };
   return table;
 }
