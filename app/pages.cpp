@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/led_page.h"
 #include "app/options_page.h"
 #include "app/processes_page.h"
 
@@ -13,7 +14,7 @@ std::vector<PageEntry>& PageTable() {
       {"Mainboard", nullptr, 202, {}},
       {"Memory", nullptr, 203, {}},
       {"Monitoring", nullptr, 204, {}},
-      {"LED", nullptr, 205, {1, 3, 5, 8, 9, 10}},
+      {"LED", Tamber_UI::PageFactoryOf<CMainboardLed>(), 205, {1, 3, 5, 8, 9, 10}},
       {"Overclocking", nullptr, 206, {}},
       {"Voltages", nullptr, 207, {}},
       {"Processes", Tamber_UI::PageFactoryOf<CProcesses>(), 208, {}},
