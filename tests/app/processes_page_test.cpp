@@ -398,3 +398,29 @@ TEST_F(ProcessesPageTest, AppliesASlotToEveryThreadOfARealProcess) {
 }
 
 }  // namespace
+
+namespace {
+
+// The delayed "Set" (its controls are hidden, and nothing shows them): the
+// delay in seconds, the controls disabled meanwhile, then "Set" once.
+TEST_F(ProcessesPageTest, TheDelayedSetRunsOnceAfterItsDelay) {
+  UseBoard(0);
+  Create();
+  Testing::VirtualTimers timers;
+  ASSERT_TRUE(Testing::SelectItem(Item(CProcesses::IDC_PROCESS), ItemOf("Game.exe")));
+  TickBoxes(0x00C);
+  page_->SetDlgItemText(CProcesses::IDC_DELAY, "3");
+  page_->OnBnClickedStart();
+  EXPECT_FALSE(Item(CProcesses::IDC_DELAY).IsWindowEnabled());
+  EXPECT_FALSE(Item(CProcesses::IDC_START).IsWindowEnabled());
+  timers.Advance(2999);
+  EXPECT_EQ(AffinityOf("Game.exe"), 0u);
+  timers.Advance(1);
+  EXPECT_EQ(AffinityOf("Game.exe"), 0x00Cu);
+  EXPECT_TRUE(Testing::RunningTimers(*page_).empty());
+  EXPECT_TRUE(Item(CProcesses::IDC_DELAY).IsWindowEnabled());
+  EXPECT_TRUE(Item(CProcesses::IDC_START).IsWindowEnabled());
+  EXPECT_EQ(page_->GetDlgItemText(CProcesses::IDC_DELAY), "0");
+}
+
+}  // namespace
