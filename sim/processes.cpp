@@ -6,26 +6,25 @@ namespace Tamber_Sim {
 
 std::vector<SimProcess> SimProcesses::Desktop() {
   std::vector<SimProcess> list;
-  auto add = [&list](uint32_t pid, const char* name, int threads, bool can_open = true) {
+  auto add = [&list](uint32_t pid, const char* name, bool can_open = true) {
     SimProcess p;
     p.pid = pid;
     p.name = name;
-    p.threads = threads;
     p.can_open = can_open;
     list.push_back(p);
   };
-  add(4, "System", 150, false);
-  add(388, "smss.exe", 2, false);
-  add(512, "csrss.exe", 11, false);
-  add(716, "winlogon.exe", 3);
-  add(1204, "svchost.exe", 14);
-  add(3140, "explorer.exe", 60);
-  add(4420, "Tamber.exe", 4);
-  add(5012, "chrome.exe", 38);
-  add(5240, "chrome.exe", 17);
-  add(6008, "Game.exe", 24);
-  add(6320, "encoder.exe", 9);
-  add(7104, "notepad.exe", 1);
+  add(4, "System", false);
+  add(388, "smss.exe", false);
+  add(512, "csrss.exe", false);
+  add(716, "winlogon.exe");
+  add(1204, "svchost.exe");
+  add(3140, "explorer.exe");
+  add(4420, "Tamber.exe");
+  add(5012, "chrome.exe");
+  add(5240, "chrome.exe");
+  add(6008, "Game.exe");
+  add(6320, "encoder.exe");
+  add(7104, "notepad.exe");
   return list;
 }
 

@@ -19,7 +19,6 @@ struct SimProcess {
   bool can_open = true;        // false: a protected process (not listed)
   bool name_readable = true;   // false: it opens, but its name cannot be read
   uint64_t affinity = 0;       // 0: every processor of the machine
-  int threads = 1;
   bool refuses_affinity = false;  // setting its mask fails
   int affinity_sets = 0;          // masks set on it so far
 };
