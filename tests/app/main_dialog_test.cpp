@@ -228,7 +228,7 @@ TEST_F(MainDialogTest, KeysFromTheSourceThreadArriveAsMessages) {
   Testing::ProcessPostedMessages();
   EXPECT_EQ(settings_->GetString("/from", ""), "two");
   EXPECT_EQ(captures_, 1);
-  // Alt+A goes to the Processes page, which does not exist: nowhere.
+  // Alt+A goes to the Processes page, whose slot 0 is empty: nothing.
   EXPECT_TRUE(prompts_.texts().empty());
   // Once the dialog is gone, keys go nowhere.
   dialog_.reset();

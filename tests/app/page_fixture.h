@@ -17,6 +17,7 @@
 #include "hardware/settings/persistent_settings.h"
 #include "sim/boards/board_fixture.h"
 #include "sim/cpu/presets.h"
+#include "test_registry.h"
 #include "tests/support/simulated_machine.h"
 #include "tests/support/temp_dir.h"
 #include "ui/testing.h"
@@ -42,6 +43,7 @@ class PageTest : public Tamber::Testing::SimulatedMachineTest {
     if (computer_) computer_->Close(false);
     computer_.reset();
     Orlo_Utility::SetExecutablePath({});
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, TestRegistryFolder());
     SimulatedMachineTest::TearDown();
   }
 

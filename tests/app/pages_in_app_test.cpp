@@ -17,6 +17,7 @@
 #include "app/tamber_dlg.h"
 #include "app_fakes.h"
 #include "app_testing.h"
+#include "test_registry.h"
 #include "hardware/settings/persistent_settings.h"
 #include "sim/boards/board_fixture.h"
 #include "tests/support/simulated_machine.h"
@@ -42,6 +43,7 @@ class PagesInAppTest : public Tamber::Testing::SimulatedMachineTest {
   void TearDown() override {
     std::filesystem::current_path(previous_dir_);
     Orlo_Utility::SetExecutablePath({});
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, TestRegistryFolder());
     SimulatedMachineTest::TearDown();
   }
 
