@@ -7,6 +7,9 @@
 #include <filesystem>
 
 #include "app/profile.h"
+#include "app/hotkeys/keyboard_hook.h"
+#include "app/tamber_dlg.h"
+#include "app_testing.h"
 #include "page_fixture.h"
 #include "ui/profile.h"
 
@@ -131,6 +134,26 @@ TEST_F(OptionsPageTest, LoadOnStartupKeepsOrDeletesTheStartupProfileAtOnce) {
   EXPECT_EQ(settings_->GetInt(kKey, -1), 0);
   EXPECT_FALSE(std::filesystem::exists(ProfilePath(0)));
   EXPECT_TRUE(prompts_.texts() == (std::vector<std::string>{"Save profile 01?"}));
+}
+
+// Alt+3 through the main dialog: profile 03 is loaded and the Options tab
+// shows its third item.
+TEST_F(OptionsPageTest, TheMainDialogsProfileHotkeySelectsTheProfileOnThePage) {
+  WriteProfile(3, 0, "three");
+  KeySourcesScope no_keys;
+  MainDialogContext context;
+  context.computer = computer_.get();
+  context.profile = profile_.get();
+  CTamberDlg dialog(std::move(context));
+  ASSERT_TRUE(Testing::CreateModeless(dialog));
+  COptions* options = nullptr;
+  for (int i = 0; i < dialog.GetTabs().GetPageCount(); ++i)
+    if (auto* page = dynamic_cast<COptions*>(dialog.GetTabs().GetPage(i))) options = page;
+  ASSERT_NE(options, nullptr);
+  dialog.PostMessage(Tamber_GUI::Hotkeys::WM_LOAD_PROFILE_HOTKEY, 3);
+  Testing::ProcessPostedMessages();
+  EXPECT_EQ(settings_->GetString("/test/marker", ""), "three");
+  EXPECT_EQ(options->GetDlgItem(COptions::IDC_PROFILE).GetCurSel(), 2);
 }
 
 TEST_F(OptionsPageTest, ConnectToMobileDeviceIsKeptInTheProfile) {
