@@ -1,6 +1,9 @@
 #pragma once
 
+#include <ctime>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 namespace Orlo_Utility {
 
@@ -12,10 +15,31 @@ class ICaptureScreen {
   virtual void Capture() = 0;
 };
 
-// Captures nothing: stands in until the screen capture is built.
-class NullCapture : public ICaptureScreen {
+// The screen capture: the whole virtual screen (every monitor, from the
+// leftmost and topmost pixel) as a PNG file "Tamber_HHMMSS.png" in the
+// current folder, named from the local time of day. A capture in the same
+// second replaces the earlier file.
+//
+// The file is written beside its name under a new, exclusively created
+// name and then renamed over it, so a link planted at the name is replaced,
+// never followed. Where the platform cannot grab the screen (the offscreen
+// platform, Wayland desktops that refuse it) nothing is written.
+class GDICapture : public ICaptureScreen {
  public:
-  void Capture() override {}
+  enum class Status {
+    kOk,
+    kNoScreen,     // the screen cannot be grabbed here
+    kEncodeFailed, // no PNG encoder
+    kWriteFailed,  // the folder is not writable
+  };
+
+  void Capture() override;
+
+  // Captures into `folder` under the name of `local_time`.
+  Status CaptureTo(const std::filesystem::path& folder, const std::tm& local_time);
+
+  // "Tamber_%s.png" with the time as "%H%M%S".
+  static std::string FileName(const std::tm& local_time);
 };
 
 // The capture object the main dialog makes.

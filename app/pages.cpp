@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "app/led_page.h"
+#include "app/options_page.h"
+#include "app/processes_page.h"
+
 namespace Tamber_GUI {
 
 std::vector<PageEntry>& PageTable() {
@@ -10,11 +14,11 @@ std::vector<PageEntry>& PageTable() {
       {"Mainboard", nullptr, 202, {}},
       {"Memory", nullptr, 203, {}},
       {"Monitoring", nullptr, 204, {}},
-      {"LED", nullptr, 205, {1, 3, 5, 8, 9, 10}},
+      {"LED", Tamber_UI::PageFactoryOf<CMainboardLed>(), 205, {1, 3, 5, 8, 9, 10}},
       {"Overclocking", nullptr, 206, {}},
       {"Voltages", nullptr, 207, {}},
-      {"Processes", nullptr, 208, {}},
-      {"Options", nullptr, 209, {}},
+      {"Processes", Tamber_UI::PageFactoryOf<CProcesses>(), 208, {}},
+      {"Options", Tamber_UI::PageFactoryOf<COptions>(), 209, {}},
   };
   return table;
 }

@@ -101,6 +101,36 @@ class IAffinity {
 };
 
 // ---------------------------------------------------------------------------
+// The machine's processes: their list, the names of their executables and
+// their processor affinity (the Processes page). None of these touches the
+// calling process unless its own id is given.
+class IProcesses {
+ public:
+  virtual ~IProcesses() = default;
+
+  // The ids of the running processes in the system's order, at most `max`
+  // of them. False when the list cannot be read; `ids` then holds what was
+  // read.
+  virtual bool Enumerate(std::vector<uint32_t>& ids, size_t max) = 0;
+
+  // The base name of the process's executable file. nullopt when the process
+  // cannot be opened or has no executable to list (gone, a kernel thread, a
+  // process the caller has no rights on); an empty text when it opens but
+  // the name cannot be read.
+  virtual std::optional<std::string> ImageName(uint32_t pid) = 0;
+
+  // The process's mask (bit k: logical processor k); nullopt when it cannot
+  // be read.
+  virtual std::optional<uint64_t> GetAffinity(uint32_t pid) = 0;
+  // Sets the mask of every thread of the process; a thread that ends
+  // meanwhile is not a failure. kNotOpened: the process is gone or the
+  // caller may not change it; kRefused: the mask is (empty, or names no
+  // processor the process may use).
+  enum class SetResult { kSet, kNotOpened, kRefused };
+  virtual SetResult SetAffinity(uint32_t pid, uint64_t mask) = 0;
+};
+
+// ---------------------------------------------------------------------------
 // Time. The simulator's time is virtual: Sleep advances it at once.
 class ITime {
  public:
@@ -238,6 +268,7 @@ struct Services {
   std::unique_ptr<IDriverHost> driver;
   std::unique_ptr<ISmbiosSource> smbios;
   std::unique_ptr<IClockLibraryHost> clock_library;
+  std::unique_ptr<IProcesses> processes;
 };
 
 // Installs the services for the whole process, replacing any installed
@@ -262,6 +293,8 @@ inline IMutexes& Mutexes() { return *Get().mutexes; }
 inline IDriverHost& Driver() { return *Get().driver; }
 inline ISmbiosSource& Smbios() { return *Get().smbios; }
 inline IClockLibraryHost& ClockLibrary() { return *Get().clock_library; }
+// Null when the installed services have no process list.
+inline IProcesses* Processes() { return Get().processes.get(); }
 
 // The native backend of this operating system (Linux).
 std::unique_ptr<Services> MakeNativeServices();

@@ -10,5 +10,8 @@ namespace Tamber_Resources {
 
 DialogTemplate AboutDialogTemplate();  // 100
 DialogTemplate MainDialogTemplate();   // 200
+DialogTemplate LedPageTemplate();       // 205
+DialogTemplate ProcessesPageTemplate(); // 208
+DialogTemplate OptionsPageTemplate();   // 209
 
 }  // namespace Tamber_Resources

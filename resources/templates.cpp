@@ -13,6 +13,9 @@ using TemplateMaker = DialogTemplate (*)();
 constexpr TemplateMaker kBuiltIn[] = {
     &AboutDialogTemplate,
     &MainDialogTemplate,
+    &LedPageTemplate,
+    &ProcessesPageTemplate,
+    &OptionsPageTemplate,
 };
 
 std::map<int, DialogTemplate>& Registry() {

@@ -14,6 +14,7 @@
 #include "sim/pci_space.h"
 #include "sim/physical_memory.h"
 #include "sim/port_space.h"
+#include "sim/processes.h"
 #include "sim/processors.h"
 #include "sim/thread_affinity.h"
 #include "sim/virtual_clock.h"
@@ -67,7 +68,8 @@ struct HardwareFaults {
 // host bridge at 0:0.0 whose MCHBAR register (0x48) holds 0xFED10001, the
 // driver host of a Windows PC with the program at kDefaultExecutable and the
 // driver file beside it, no SMBIOS tables, and an operating system that has
-// the clock-control library without it or its installer being installed.
+// the clock-control library without it or its installer being installed,
+// and a desktop session of its own processes (SimProcesses::Desktop).
 class Machine : public std::enable_shared_from_this<Machine> {
  public:
   static constexpr const char* kDefaultExecutable = "C:\\Program Files\\Tamber\\Tamber.exe";
@@ -95,6 +97,7 @@ class Machine : public std::enable_shared_from_this<Machine> {
   DelayPort& delay_port() { return *delay_port_; }
   std::optional<Tamber_Platform::SmbiosTables>& smbios() { return smbios_; }
   SimClockLibrary& clock_library() { return clock_library_; }
+  SimProcesses& processes() { return processes_; }
 
   // The hardware requests, with faults applied and every request logged
   // (what the services call).
@@ -123,6 +126,7 @@ class Machine : public std::enable_shared_from_this<Machine> {
   DelayPort* delay_port_ = nullptr;
   std::optional<Tamber_Platform::SmbiosTables> smbios_;
   SimClockLibrary clock_library_;
+  SimProcesses processes_;
 };
 
 }  // namespace Tamber_Sim

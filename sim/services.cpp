@@ -167,6 +167,24 @@ class SimClockLibraryHost final : public IClockLibraryHost {
   MachinePtr m_;
 };
 
+class SimProcessService final : public IProcesses {
+ public:
+  explicit SimProcessService(MachinePtr m) : m_(std::move(m)) {}
+  bool Enumerate(std::vector<uint32_t>& ids, size_t max) override { return m_->processes().Enumerate(ids, max); }
+  std::optional<std::string> ImageName(uint32_t pid) override { return m_->processes().ImageName(pid); }
+  std::optional<uint64_t> GetAffinity(uint32_t pid) override { return m_->processes().GetAffinity(pid, AllProcessors()); }
+  SetResult SetAffinity(uint32_t pid, uint64_t mask) override {
+    return m_->processes().SetAffinity(pid, mask, AllProcessors());
+  }
+
+ private:
+  uint64_t AllProcessors() const {
+    const unsigned count = m_->processors().Count();
+    return count >= 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
+  }
+  MachinePtr m_;
+};
+
 }  // namespace
 
 std::unique_ptr<Services> Machine::MakeServices() {
@@ -179,6 +197,7 @@ std::unique_ptr<Services> Machine::MakeServices() {
   services->driver = std::make_unique<SimDriverHost>(self);
   services->smbios = std::make_unique<SimSmbios>(self);
   services->clock_library = std::make_unique<SimClockLibraryHost>(self);
+  services->processes = std::make_unique<SimProcessService>(self);
   return services;
 }
 

@@ -13,9 +13,8 @@
 #include <vector>
 
 namespace Tamber_Platform::Linux {
-namespace {
 
-cpu_set_t ToSet(uint64_t mask) {
+cpu_set_t MaskToSet(uint64_t mask) {
   cpu_set_t set;
   CPU_ZERO(&set);
   for (unsigned i = 0; i < 64; ++i)
@@ -23,22 +22,17 @@ cpu_set_t ToSet(uint64_t mask) {
   return set;
 }
 
-uint64_t FromSet(const cpu_set_t& set) {
+uint64_t SetToMask(const cpu_set_t& set) {
   uint64_t mask = 0;
   for (unsigned i = 0; i < 64; ++i)
     if (CPU_ISSET(i, &set)) mask |= uint64_t{1} << i;
   return mask;
 }
 
-uint64_t MaskOfTask(pid_t tid) {
-  cpu_set_t set;
-  if (sched_getaffinity(tid, sizeof set, &set) != 0) return 0;
-  return FromSet(set);
-}
-
-std::vector<pid_t> TasksOfThisProcess() {
+std::vector<pid_t> TasksOf(pid_t pid) {
   std::vector<pid_t> tasks;
-  DIR* dir = opendir("/proc/self/task");
+  const std::string folder = pid == 0 ? std::string("/proc/self/task") : "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = opendir(folder.c_str());
   if (!dir) return tasks;
   while (dirent* entry = readdir(dir)) {
     char* end = nullptr;
@@ -49,10 +43,18 @@ std::vector<pid_t> TasksOfThisProcess() {
   return tasks;
 }
 
+namespace {
+
+uint64_t MaskOfTask(pid_t tid) {
+  cpu_set_t set;
+  if (sched_getaffinity(tid, sizeof set, &set) != 0) return 0;
+  return SetToMask(set);
+}
+
 }  // namespace
 
 bool SetCurrentThreadMask(uint64_t mask) {
-  cpu_set_t set = ToSet(mask);
+  cpu_set_t set = MaskToSet(mask);
   return sched_setaffinity(0, sizeof set, &set) == 0;
 }
 
@@ -89,11 +91,11 @@ std::optional<uint64_t> Affinity::GetProcessAffinity() {
 bool Affinity::SetProcessAffinity(uint64_t mask) {
   std::lock_guard<std::mutex> lock(lock_);
   if (mask == 0 || (mask & ~ExistingMask()) != 0) return false;
-  cpu_set_t set = ToSet(mask);
+  cpu_set_t set = MaskToSet(mask);
   // The calling thread first: when the kernel refuses the mask (offline
   // processors, a cpuset that excludes them) nothing has changed yet.
   if (sched_setaffinity(0, sizeof set, &set) != 0) return false;
-  for (pid_t tid : TasksOfThisProcess()) sched_setaffinity(tid, sizeof set, &set);
+  for (pid_t tid : TasksOf(0)) sched_setaffinity(tid, sizeof set, &set);
   process_mask_ = mask;
   return true;
 }

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <sched.h>
+#include <sys/types.h>
+
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -37,5 +42,11 @@ class Affinity final : public IAffinity {
 // Affinity masks <-> cpu_set_t (bits beyond 63 are not named by masks).
 bool SetCurrentThreadMask(uint64_t mask);
 uint64_t CurrentThreadMask();
+cpu_set_t MaskToSet(uint64_t mask);
+uint64_t SetToMask(const cpu_set_t& set);
+
+// The thread ids of process `pid` (0: this process), from /proc/PID/task;
+// empty when the folder cannot be read.
+std::vector<pid_t> TasksOf(pid_t pid);
 
 }  // namespace Tamber_Platform::Linux

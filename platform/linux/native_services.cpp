@@ -3,6 +3,7 @@
 #include "platform/linux/driver_host.h"
 #include "platform/linux/hardware_access.h"
 #include "platform/linux/mutexes.h"
+#include "platform/linux/processes.h"
 #include "platform/linux/smbios_source.h"
 #include "platform/linux/time.h"
 #include "platform/platform.h"
@@ -18,6 +19,7 @@ std::unique_ptr<Services> MakeNativeServices() {
   services->driver = std::make_unique<Linux::DriverHost>();
   services->smbios = std::make_unique<Linux::SmbiosSource>();
   services->clock_library = std::make_unique<Linux::ClockLibraryHost>();
+  services->processes = std::make_unique<Linux::Processes>();
   return services;
 }
 

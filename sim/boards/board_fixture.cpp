@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "sim/boards/board_control_chips.h"
+#include "sim/boards/board_led.h"
 #include "sim/boards/board_pci.h"
 #include "sim/clock/clock_chips.h"
 #include "sim/machine.h"
@@ -160,6 +161,9 @@ void BoardFixture::Install(Machine& machine) {
   InstallBoardGraphics(machine, description_.integrated_graphics);
   sensors_ = BoardSensorSet::Attach(machine, *smbus_, description_.sensors, description_.seed);
   control_chips_ = BoardControlChips::Attach(machine, *smbus_, sensors_.get(), description_);
+  // After the sensor chips: on boards 1 and 3 the lighting controller shares
+  // the board monitor's address.
+  led_ = AttachBoardLed(*smbus_, description_.model);
 }
 
 }  // namespace Tamber_Sim

@@ -13,6 +13,7 @@ namespace Tamber_Sim {
 class Machine;
 class SmbusHostController;
 class BoardControlChips;
+class LedController;
 
 // A simulated board: what its firmware says (SMBIOS strings), the processor
 // it carries, its SMBus host controller and, as the board devices are
@@ -60,12 +61,15 @@ class BoardFixture {
   BoardSensorSet* sensors() const { return sensors_.get(); }
   // The board's offset DACs and GPIO-selected rails once installed.
   BoardControlChips* control_chips() const { return control_chips_.get(); }
+  // The lighting controller, on the boards that carry one (else null).
+  LedController* led() const { return led_; }
 
  private:
   BoardDescription description_;
   SmbusHostController* smbus_ = nullptr;
   std::shared_ptr<BoardSensorSet> sensors_;
   std::shared_ptr<BoardControlChips> control_chips_;
+  LedController* led_ = nullptr;
 };
 
 }  // namespace Tamber_Sim

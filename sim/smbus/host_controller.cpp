@@ -12,6 +12,14 @@ void SmbusHostController::AttachSlave(uint8_t address, std::unique_ptr<ISmbusSla
 
 void SmbusHostController::DetachSlave(uint8_t address) { slaves_.erase(static_cast<uint8_t>(address & 0xFE)); }
 
+std::unique_ptr<ISmbusSlave> SmbusHostController::ReleaseSlave(uint8_t address) {
+  const auto it = slaves_.find(static_cast<uint8_t>(address & 0xFE));
+  if (it == slaves_.end()) return nullptr;
+  std::unique_ptr<ISmbusSlave> slave = std::move(it->second);
+  slaves_.erase(it);
+  return slave;
+}
+
 ISmbusSlave* SmbusHostController::SlaveAt(uint8_t address) {
   const auto it = slaves_.find(static_cast<uint8_t>(address & 0xFE));
   return it == slaves_.end() ? nullptr : it->second.get();

@@ -65,6 +65,9 @@ class SmbusHostController final : public IPortDevice {
   }
   void AttachSlave(uint8_t address, std::unique_ptr<ISmbusSlave> slave);
   void DetachSlave(uint8_t address);
+  // Takes the slave at the address off the bus and hands it over (null when
+  // there is none), so a board can put two register sets behind one address.
+  std::unique_ptr<ISmbusSlave> ReleaseSlave(uint8_t address);
   ISmbusSlave* SlaveAt(uint8_t address);
 
   void SetBusyStatusReads(unsigned reads) { busy_reads_ = reads; }

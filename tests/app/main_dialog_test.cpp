@@ -362,7 +362,7 @@ TEST_F(MainDialogTest, KeysFromTheSourceThreadArriveAsMessages) {
   Testing::ProcessPostedMessages();
   EXPECT_EQ(settings_->GetString("/from", ""), "two");
   EXPECT_EQ(captures_, 1);
-  // Alt+A goes to the Processes page, which does not exist: nowhere.
+  // Alt+A goes to the Processes page, whose slot 0 is empty: nothing.
   EXPECT_TRUE(prompts_.texts().empty());
   // Once the dialog is gone, keys go nowhere.
   dialog_.reset();
@@ -395,6 +395,7 @@ class PagesTest : public MainDialogTest {
     MainDialogTest::SetUp();
     saved_table_ = Tamber_GUI::PageTable();
     for (Tamber_GUI::PageEntry& entry : Tamber_GUI::PageTable()) {
+      if (const auto* real = Tamber_Resources::FindDialogTemplate(entry.template_id)) saved_templates_.push_back(*real);
       Tamber_Resources::DialogTemplate page;
       page.id = entry.template_id;
       page.cx = 100;
@@ -407,6 +408,8 @@ class PagesTest : public MainDialogTest {
   }
   void TearDown() override {
     Tamber_GUI::PageTable() = saved_table_;
+    // The real pages' templates back for the tests that follow.
+    for (const auto& page : saved_templates_) Tamber_Resources::RegisterDialogTemplate(page);
     MainDialogTest::TearDown();
   }
 
@@ -418,6 +421,7 @@ class PagesTest : public MainDialogTest {
   }
 
   std::vector<Tamber_GUI::PageEntry> saved_table_;
+  std::vector<Tamber_Resources::DialogTemplate> saved_templates_;
 };
 
 TEST_F(PagesTest, LedPageOnlyOnItsBoards) {
