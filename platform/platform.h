@@ -144,6 +144,9 @@ class IMutexes {
   virtual std::unique_ptr<INamedMutex> Create(const std::string& name) = 0;
   // Opens an existing mutex; nullptr when there is none or access fails.
   virtual std::unique_ptr<INamedMutex> Open(const std::string& name) = 0;
+  // Why the calling thread's last Create or Open failed, for the status log
+  // (empty when the backend does not say).
+  virtual std::string LastFailure() { return {}; }
 };
 
 // ---------------------------------------------------------------------------

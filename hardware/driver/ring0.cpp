@@ -174,6 +174,11 @@ bool Open() {
   Tamber_Platform::IMutexes& mutexes = Tamber_Platform::Mutexes();
   std::unique_ptr<INamedMutex> mutex = mutexes.Create(kIsaBusMutexName);
   if (!mutex) mutex = mutexes.Open(kIsaBusMutexName);
+  if (!mutex) {
+    const std::string why = mutexes.LastFailure();
+    AppendStatus("the ISA-bus mutex cannot be had" + (why.empty() ? std::string() : " (" + why + ")") +
+                 "; the Super I/O chips are not used");
+  }
   s.isa_mutex = std::move(mutex);
 
   return s.status == kStatusOk;
@@ -222,6 +227,7 @@ int GetStatus() { return S().status; }
 const std::string& GetDriverFileName() { return S().driver_file_name; }
 const std::string& GetDriverPath() { return S().driver_path; }
 const std::string& GetStatusLog() { return S().status_log; }
+void AppendStatus(const std::string& text) { S().status_log += "Status: " + text + "\n"; }
 bool HasDriverRecord() { return S().record != nullptr; }
 Driver::DriverRecord* GetDriverRecord() { return S().record.get(); }
 INamedMutex* GetIsaBusMutex() { return S().isa_mutex.get(); }

@@ -57,6 +57,8 @@ int GetStatus();
 const std::string& GetDriverFileName();
 const std::string& GetDriverPath();
 const std::string& GetStatusLog();
+// Appends a line ("Status: " + text + "\n") to the status log.
+void AppendStatus(const std::string& text);
 bool HasDriverRecord();
 Driver::DriverRecord* GetDriverRecord();
 // The ISA-bus mutex, or null. The shared form keeps the handle alive for a
@@ -99,12 +101,14 @@ uint8_t ReadExtendedCmosByte();
 // status and status log cleared), for tests.
 void ResetForTesting();
 
-// Holds the ISA-bus mutex for a scope: waits at most `timeout_ms`; when the
-// mutex does not exist the guarded work goes ahead. Callers skip their work
-// when the guard is not ok().
+// Holds the ISA-bus mutex for a scope: waits at most `timeout_ms`. Callers
+// skip their work when the guard is not ok(): the mutex was not obtained in
+// time, or it does not exist (it could not be had, and the status log says
+// why: without it the bus is not used).
 class IsaBusGuard : public Tamber_Hardware::NamedMutexGuard {
  public:
-  explicit IsaBusGuard(uint32_t timeout_ms) : NamedMutexGuard(GetIsaBusMutexShared(), timeout_ms) {}
+  explicit IsaBusGuard(uint32_t timeout_ms)
+      : NamedMutexGuard(GetIsaBusMutexShared(), timeout_ms, Missing::kRefuse) {}
 };
 
 }  // namespace Ring0

@@ -320,9 +320,11 @@ TEST_F(Ring0AccessTest, IsaBusGuardOwnsAnAbandonedMutexAndReleasesIt) {
   EXPECT_EQ(again.result(), WaitResult::Acquired);
 }
 
-TEST_F(Ring0AccessTest, IsaBusGuardGoesAheadWhenThereIsNoMutex) {
+// No ISA-bus mutex (never made, or it could not be had): the Super I/O
+// work does not go ahead unguarded.
+TEST_F(Ring0AccessTest, IsaBusGuardRefusesWhenThereIsNoMutex) {
   Ring0::IsaBusGuard guard(10);  // the driver was never opened
-  EXPECT_TRUE(guard.ok());
+  EXPECT_FALSE(guard.ok());
 }
 
 TEST_F(Ring0AccessTest, IsaBusGuardSurvivesAReopenThatReplacesTheHandle) {
