@@ -204,6 +204,12 @@ SMBus* SMBus::GetInstance() {
   return s.instance;
 }
 
+SMBus* SMBus::ExistingInstance() {
+  State& s = S();
+  std::lock_guard<std::mutex> guard(s.instance_lock);
+  return s.instance;
+}
+
 void SMBus::DeleteInstance() {
   State& s = S();
   std::lock_guard<std::mutex> guard(s.instance_lock);
