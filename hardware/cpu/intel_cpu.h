@@ -109,6 +109,9 @@ class IntelCPU : public GenericCPU {
   void PublishBusClock(float bus, uint32_t uncore_msr);
   // The base clock from the clock generator (MHz); false without one or
   // when it answers with a non-zero status.
+  // The base clock from the measured time-stamp-counter frequency and the
+  // multiplier (MHz); 0 before the first measurement.
+  float MeasuredBusClock() const;
   bool ReadClockGenerator(float* bus) const;
   // The sensor's TjMax and TSlope parameters applied to a thermal status.
   static float Temperature(const Tamber_Hardware::Sensor& sensor, uint32_t eax);

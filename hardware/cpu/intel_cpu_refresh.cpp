@@ -34,6 +34,11 @@ bool IntelCPU::ReadClockGenerator(float* bus) const {
   return true;
 }
 
+float IntelCPU::MeasuredBusClock() const {
+  if (!(tsc_multiplier_ > 0)) return 0;
+  return static_cast<float>(GetTscFrequency() / tsc_multiplier_);
+}
+
 void IntelCPU::Update() {
   GenericCPU::Update();
   UpdateTemperatures();
@@ -78,6 +83,10 @@ void IntelCPU::UpdateClocks() {
       ReadClockGenerator(&bus);
     }
     pin.Restore();
+    // No base clock from anywhere (no generator for this board or
+    // generation, no clock library, a failed read): the counter's measured
+    // frequency over the multiplier, so no running core shows 0 MHz.
+    if (!(bus > 0)) bus = MeasuredBusClock();
     const uint32_t ratio = microarchitecture_ == kNehalem ? (eax & 0xFF) : (eax >> 8 & 0xFF);
     sensor.SetValue(static_cast<float>(ratio) * bus);
   }
@@ -134,6 +143,7 @@ void IntelCPU::RefreshClockSensors() {
     }
     // After the last re-read the clock shows the last ratio read.
     ReadClockGenerator(&bus);
+    if (!(bus > 0)) bus = MeasuredBusClock();
     sensor.SetValue(static_cast<float>(ratio) * bus);
   }
   PublishBusClock(bus, kMsrRingRatioLimit);
