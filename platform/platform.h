@@ -41,6 +41,10 @@ class IHardwareAccess {
   // (unknown register, refused write) or when the access is not possible.
   virtual bool ReadMsr(unsigned cpu, uint32_t index, uint64_t& value) = 0;
   virtual bool WriteMsr(unsigned cpu, uint32_t index, uint64_t value) = 0;
+  // True when MSR requests reach the processor `cpu` names wherever the
+  // calling thread runs (so no pinning is needed to address one); false
+  // when a request is served on the processor the caller runs on.
+  virtual bool AddressesProcessors() { return false; }
 
   // I/O ports. A failed read is nullopt, never a 0 that looks like data.
   virtual std::optional<uint8_t> ReadPortByte(uint16_t port) = 0;

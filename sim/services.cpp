@@ -16,6 +16,7 @@ class SimHardware final : public IHardwareAccess {
   }
   bool ReadMsr(unsigned cpu, uint32_t index, uint64_t& value) override { return m_->ReadMsr(cpu, index, value); }
   bool WriteMsr(unsigned cpu, uint32_t index, uint64_t value) override { return m_->WriteMsr(cpu, index, value); }
+  bool AddressesProcessors() override { return m_->addresses_processors(); }
   std::optional<uint8_t> ReadPortByte(uint16_t port) override { return m_->ReadPort(port); }
   bool WritePortByte(uint16_t port, uint8_t value) override { return m_->WritePort(port, value); }
   bool ReadPciConfig(uint32_t address, uint32_t reg, uint32_t size, uint32_t& value) override {

@@ -245,6 +245,30 @@ bool ReadMsr(uint32_t index, uint32_t* low, uint32_t* high) {
   return true;
 }
 
+bool ReadMsrOn(uint32_t cpu, uint32_t index, uint32_t* low, uint32_t* high) {
+  if (!DeviceOpen() || !low || !high || !S().msr) return false;
+  Tamber_Platform::IHardwareAccess& hardware = Tamber_Platform::Hardware();
+  uint64_t value = 0;
+  if (hardware.AddressesProcessors() || !S().nt) {
+    if (!hardware.ReadMsr(hardware.AddressesProcessors() ? cpu : Tamber_Platform::Affinity().CurrentProcessor(),
+                          index, value))
+      return false;
+  } else {
+    Tamber_Platform::IAffinity& affinity = Tamber_Platform::Affinity();
+    const std::optional<uint64_t> previous = affinity.SetThreadAffinity(uint64_t{1} << (cpu & 63));
+    if (!previous || cpu >= 64) {
+      if (previous) affinity.SetThreadAffinity(*previous);
+      return false;
+    }
+    const bool read = hardware.ReadMsr(affinity.CurrentProcessor(), index, value);
+    affinity.SetThreadAffinity(*previous);
+    if (!read) return false;
+  }
+  *low = static_cast<uint32_t>(value);
+  *high = static_cast<uint32_t>(value >> 32);
+  return true;
+}
+
 bool WriteMsr(uint32_t index, uint32_t low, uint32_t high) {
   if (!DeviceOpen() || !S().msr) return false;
   const uint64_t value = static_cast<uint64_t>(high) << 32 | low;

@@ -69,6 +69,12 @@ std::shared_ptr<Tamber_Platform::INamedMutex> GetIsaBusMutexShared();
 // Access operations.
 bool ReadMsr(uint32_t index, uint32_t* low, uint32_t* high);
 bool WriteMsr(uint32_t index, uint32_t low, uint32_t high);
+// An MSR of logical processor `cpu`. Where the platform reaches a
+// processor's registers from anywhere (Linux's per-processor device), the
+// calling thread stays where it is; otherwise it is pinned to the processor
+// for the read (on NT-like hosts) and gets its previous mask back. False
+// when the pin is refused or the read fails.
+bool ReadMsrOn(uint32_t cpu, uint32_t index, uint32_t* low, uint32_t* high);
 // CPUID on the processors of `affinity_mask`: the calling thread is pinned to
 // it for the instruction (on NT-like hosts) and gets its previous mask back.
 // False when the mask is refused, a pointer is null or CPUID is not usable.
