@@ -61,7 +61,12 @@ class SimTime final : public ITime {
   int64_t PerformanceCounter() override { return m_->clock().PerformanceCounter(); }
   int64_t PerformanceFrequency() override { return m_->clock().PerformanceFrequency(); }
   // One counter for every processor (an invariant, synchronised TSC).
-  uint64_t TimeStampCounter(unsigned) override { return m_->clock().TimeStampCounter(); }
+  uint64_t TimeStampCounter(unsigned) override {
+    VirtualClock& clock = m_->clock();
+    const uint64_t tsc = clock.TimeStampCounter();
+    clock.AdvanceNanoseconds(clock.TscReadNanoseconds());
+    return tsc;
+  }
 
  private:
   MachinePtr m_;

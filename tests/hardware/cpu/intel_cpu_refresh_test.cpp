@@ -330,6 +330,62 @@ TEST_F(IntelRefreshTest, ACoreBelowEveryCachedRatioIsReReadABoundedNumberOfTimes
   EXPECT_EQ(Values(cpu.GetCoreClocks()), (std::vector<float>{4600, 4600, 4600, 4600, 4600, 1200}));
 }
 
+// Only a ratio below every cached ratio means the core has not risen yet: a
+// ratio between them is read once.
+TEST_F(IntelRefreshTest, ARatioBetweenTheCachedRatiosIsReadOnce) {
+  Install(CpuPreset::kSkylakeX);
+  for (unsigned core = 0; core < 6; ++core) PokeCore(0x198, core, 0x2A00);  // 42
+  MakeGroup(8);
+  IntelCPU& cpu = Intel();
+  std::vector<int32_t>& ratios = cpu.GetCoreRatios(Tamber_Hardware::ValueSource::Cached);
+  ratios.assign(ratios.size(), 45);
+  ratios[1] = 40;
+  machine().log().Clear();
+  cpu.RefreshClockSensors();
+  EXPECT_EQ(ReadsOn(0x198).size(), 6u);
+  EXPECT_EQ(Values(cpu.GetCoreClocks()), (std::vector<float>(6, 4200.0f)));
+}
+
+// The clock-only refresh reads nothing without a time-stamp counter or
+// without the counter's multiplier.
+TEST_F(IntelRefreshTest, ClockOnlyRefreshNeedsTheCounterAndItsMultiplier) {
+  for (const bool without_counter : {true, false}) {
+    SCOPED_TRACE(without_counter ? "no time-stamp counter" : "no multiplier");
+    Install(CpuPreset::kSkylakeX);
+    if (without_counter) {
+      for (unsigned cpu = 0; cpu < machine().processors().Count(); ++cpu) {
+        Tamber_Platform::CpuidRegisters leaf1;
+        ASSERT_TRUE(machine().processors().Cpuid(cpu, 1, 0, leaf1));
+        leaf1.edx &= ~(1u << 4);
+        machine().processors().OverrideCpuid(cpu, 1, 0, leaf1);
+      }
+    } else {
+      machine().faults().FailMsrRead(0xCE);
+    }
+    MakeGroup(8);
+    IntelCPU& cpu = Intel();
+    ASSERT_TRUE(without_counter ? !cpu.HasTsc() : cpu.GetTscMultiplier() == 0.0);
+    clock_.reads = 0;
+    machine().log().Clear();
+    cpu.RefreshClockSensors();
+    EXPECT_TRUE(ReadsOn(0x198).empty());
+    EXPECT_EQ(clock_.reads, 0);
+  }
+}
+
+// Each voltage read comes 1 ms after the previous one: a refresh sleeps 1 ms
+// per core.
+TEST_F(IntelRefreshTest, EachVoltageReadWaitsAMillisecond) {
+  for (const size_t cores : {4u, 6u, 10u}) {
+    SCOPED_TRACE(cores);
+    Install(CpuPreset::kCoffeeLake, CpuPresetOptions().WithCores(static_cast<unsigned>(cores)));
+    MakeGroup();
+    const uint64_t slept = machine().clock().SleptMilliseconds();
+    Intel().Update();
+    EXPECT_EQ(machine().clock().SleptMilliseconds() - slept, cores);
+  }
+}
+
 TEST_F(IntelRefreshTest, ClocksNeedACounterMultiplier) {
   Install(CpuPreset::kCoffeeLake);
   machine().faults().FailMsrRead(0xCE);
