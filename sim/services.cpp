@@ -134,6 +134,7 @@ class SimSmbios final : public ISmbiosSource {
 class SimClockLibraryConnection final : public IClockLibrary {
  public:
   explicit SimClockLibraryConnection(MachinePtr m) : m_(std::move(m)), l_(m_->clock_library()) {}
+  ~SimClockLibraryConnection() override { l_.Released(); }
   CallResult GetInformation(ClockLibraryVersion& version, uint8_t& clock_count, uint32_t& status) override {
     return l_.GetInformation(version, clock_count, status);
   }

@@ -118,6 +118,8 @@ SMBIOS* SMBIOS::GetInstance() {
   return instance.reader.load();
 }
 
+bool SMBIOS::HasInstance() { return TheInstance().reader.load() != nullptr; }
+
 void SMBIOS::Release() {
   Instance& instance = TheInstance();
   std::lock_guard<std::mutex> guard(instance.lock);
