@@ -1,3 +1,5 @@
+#include "platform/platform.h"
+#include "sim/machine.h"
 #include "app/tamber_dlg.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +36,9 @@ class MainDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Testing::EnsureApplication();
+    // A simulated machine's services: the main window's marker takes the
+    // machine's own mutexes, never a lock of this computer's.
+    Tamber_Platform::Install(std::make_shared<Tamber_Sim::Machine>()->MakeServices());
     dialog_.reset();
     profile_.reset();
     computer_.reset();
@@ -46,6 +51,7 @@ class MainDialogTest : public ::testing::Test {
   void TearDown() override {
     dialog_.reset();
     Orlo_Utility::SetExecutablePath({});
+    Tamber_Platform::Uninstall();
   }
 
   // The model: a processor, and a mainboard whose chip is its sub-hardware.
