@@ -1,5 +1,3 @@
-#include "platform/platform.h"
-#include "sim/machine.h"
 #include "app/tamber_dlg.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +10,10 @@
 #include "app_testing.h"
 #include "hardware/model/computer.h"
 #include "hardware/settings/persistent_settings.h"
+#include "platform/platform.h"
 #include "resources/resource_ids.h"
 #include "resources/resources.h"
+#include "sim/machine.h"
 #include "tests/support/temp_dir.h"
 #include "ui/testing.h"
 
