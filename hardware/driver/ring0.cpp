@@ -145,7 +145,9 @@ bool Open() {
     Tamber_Platform::IHardwareAccess& hardware = Tamber_Platform::Hardware();
     const unsigned cpu = Tamber_Platform::Affinity().CurrentProcessor();
     CpuidRegisters regs;
-    s.status_log += hardware.Describe();
+    // Said once, however often an open that failed is tried again.
+    const std::string access = hardware.Describe();
+    if (s.status_log.find(access) == std::string::npos) s.status_log += access;
     s.cpuid = hardware.Cpuid(cpu, 0, 0, regs);
     s.msr = false;
     s.tsc = false;
