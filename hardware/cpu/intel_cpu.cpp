@@ -4,7 +4,6 @@
 
 #include "common/text.h"
 #include "hardware/clock/processor_clock.h"
-#include "hardware/cpu/affinity_scope.h"
 #include "hardware/cpu/microarchitecture.h"
 #include "hardware/driver/ring0.h"
 #include "hardware/smbios/smbios.h"

@@ -39,8 +39,10 @@ inline constexpr uint32_t kHubAddress = 0x00F8;         // 0:31.0
 // generator that gives the base clock, and the refresh.
 //
 // Per-core work addresses the cores through the topology view (GetTopology):
-// sensor i, its TjMax and its ratio all belong to the i-th core of the
-// package's cores array.
+// sensor i and its ratio belong to the package's i-th core by core id; the
+// TjMax default sensor i receives is read on the i-th core of the cores
+// array. Per-core and package reads go to the processor's registers without
+// moving the thread where the platform allows it (Ring0::ReadMsrOn).
 class IntelCPU : public GenericCPU {
  public:
   // Re-reads of one core in RefreshClockSensors while its ratio is below
