@@ -48,6 +48,9 @@ std::shared_ptr<Tamber_Sim::Machine> InstallSimulatedBoard(int board) {
   auto machine = std::make_shared<Tamber_Sim::Machine>();
   Tamber_Sim::BoardFixture fixture(board);
   fixture.Install(*machine);
+  // A run of any length: the machine counts its requests but keeps no record
+  // of each (that is for tests).
+  machine->log().SetRecording(false);
   // The machine's own named mutexes: a simulated board shares no bus with
   // other programs, so two simulated runs (or a simulated and a real one)
   // never wait for each other.

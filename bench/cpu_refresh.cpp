@@ -1,7 +1,13 @@
 // One full refresh of an Intel processor on the simulated machine: the cost
 // of IntelCPU::Update itself (the machine's time is virtual, so the 1 ms
-// sleeps before the voltage reads take none), with the register traffic it
-// causes as counters.
+// sleeps before the voltage reads take none), with what it costs the
+// hardware as counters per refresh: MSR accesses (next to the fewest the
+// shown sensors need: a thermal status and a performance status per core,
+// the package's thermal status and uncore ratio), affinity changes and time
+// slept. Each processor runs on a host that serves a request on the
+// processor it runs on (a driver: the thread is pinned per access) and on
+// one that addresses processors (Linux's /dev/cpu/N/msr: no pinning, except
+// for the mailbox transaction that must stay on one processor).
 #include <memory>
 
 #include <benchmark/benchmark.h>
@@ -17,9 +23,13 @@
 
 namespace {
 
-void RefreshOn(benchmark::State& state, Tamber_Sim::CpuPreset preset, Tamber_Sim::Numbering numbering) {
+enum class Host { kDriver, kLinux };
+
+void RefreshOn(benchmark::State& state, Tamber_Sim::CpuPreset preset, Tamber_Sim::Numbering numbering, Host host) {
   auto machine = std::make_shared<Tamber_Sim::Machine>();
   Tamber_Sim::InstallCpuPreset(*machine, preset, Tamber_Sim::CpuPresetOptions().WithNumbering(numbering));
+  machine->SetAddressesProcessors(host == Host::kLinux);
+  machine->log().SetRecording(false);  // counts only, as in a long run
   Tamber_Platform::Install(machine->MakeServices());
   Ring0::Open();
   {
@@ -39,7 +49,7 @@ void RefreshOn(benchmark::State& state, Tamber_Sim::CpuPreset preset, Tamber_Sim
       cpu.Update();
 
       state.PauseTiming();
-      msr_accesses += machine->log().Entries({Tamber_Sim::AccessKind::kMsrRead, Tamber_Sim::AccessKind::kMsrWrite}).size();
+      msr_accesses += machine->log().Count({Tamber_Sim::AccessKind::kMsrRead, Tamber_Sim::AccessKind::kMsrWrite});
       affinity_changes += machine->affinity().ThreadMaskChanges() - changes_before;
       slept_ms += machine->clock().SleptMilliseconds() - slept_before;
       ++refreshes;
@@ -48,9 +58,10 @@ void RefreshOn(benchmark::State& state, Tamber_Sim::CpuPreset preset, Tamber_Sim
       state.ResumeTiming();
     }
     const double n = refreshes ? static_cast<double>(refreshes) : 1.0;
-    state.counters["msr_accesses_per_core"] = static_cast<double>(msr_accesses) / n / cores;
-    state.counters["affinity_changes_per_core"] = static_cast<double>(affinity_changes) / n / cores;
-    state.counters["virtual_ms_per_refresh"] = static_cast<double>(slept_ms) / n;
+    state.counters["msr_accesses_per_refresh"] = static_cast<double>(msr_accesses) / n;
+    state.counters["msr_accesses_needed"] = 2 * cores + 2;
+    state.counters["affinity_changes_per_refresh"] = static_cast<double>(affinity_changes) / n;
+    state.counters["virtual_ms_slept_per_refresh"] = static_cast<double>(slept_ms) / n;
     state.counters["cores"] = cores;
   }
   Tamber_Hardware::ResetProcessWideState();
@@ -58,17 +69,21 @@ void RefreshOn(benchmark::State& state, Tamber_Sim::CpuPreset preset, Tamber_Sim
 }
 
 void BM_RefreshCoffeeLake(benchmark::State& state) {
-  RefreshOn(state, Tamber_Sim::CpuPreset::kCoffeeLake, Tamber_Sim::Numbering::kCoreByCore);
+  RefreshOn(state, Tamber_Sim::CpuPreset::kCoffeeLake, Tamber_Sim::Numbering::kCoreByCore, Host::kDriver);
 }
-void BM_RefreshCoffeeLakeLinuxNumbering(benchmark::State& state) {
-  RefreshOn(state, Tamber_Sim::CpuPreset::kCoffeeLake, Tamber_Sim::Numbering::kSiblingsApart);
+void BM_RefreshCoffeeLakeOnLinux(benchmark::State& state) {
+  RefreshOn(state, Tamber_Sim::CpuPreset::kCoffeeLake, Tamber_Sim::Numbering::kSiblingsApart, Host::kLinux);
 }
 void BM_RefreshHaswellE(benchmark::State& state) {
-  RefreshOn(state, Tamber_Sim::CpuPreset::kHaswellE, Tamber_Sim::Numbering::kCoreByCore);
+  RefreshOn(state, Tamber_Sim::CpuPreset::kHaswellE, Tamber_Sim::Numbering::kCoreByCore, Host::kDriver);
+}
+void BM_RefreshHaswellEOnLinux(benchmark::State& state) {
+  RefreshOn(state, Tamber_Sim::CpuPreset::kHaswellE, Tamber_Sim::Numbering::kSiblingsApart, Host::kLinux);
 }
 
 BENCHMARK(BM_RefreshCoffeeLake);
-BENCHMARK(BM_RefreshCoffeeLakeLinuxNumbering);
+BENCHMARK(BM_RefreshCoffeeLakeOnLinux);
 BENCHMARK(BM_RefreshHaswellE);
+BENCHMARK(BM_RefreshHaswellEOnLinux);
 
 }  // namespace

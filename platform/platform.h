@@ -41,6 +41,10 @@ class IHardwareAccess {
   // (unknown register, refused write) or when the access is not possible.
   virtual bool ReadMsr(unsigned cpu, uint32_t index, uint64_t& value) = 0;
   virtual bool WriteMsr(unsigned cpu, uint32_t index, uint64_t value) = 0;
+  // True when MSR requests reach the processor `cpu` names wherever the
+  // calling thread runs (so no pinning is needed to address one); false
+  // when a request is served on the processor the caller runs on.
+  virtual bool AddressesProcessors() { return false; }
 
   // I/O ports. A failed read is nullopt, never a 0 that looks like data.
   virtual std::optional<uint8_t> ReadPortByte(uint16_t port) = 0;
@@ -174,6 +178,9 @@ class IMutexes {
   virtual std::unique_ptr<INamedMutex> Create(const std::string& name) = 0;
   // Opens an existing mutex; nullptr when there is none or access fails.
   virtual std::unique_ptr<INamedMutex> Open(const std::string& name) = 0;
+  // Why the calling thread's last Create or Open failed, for the status log
+  // (empty when the backend does not say).
+  virtual std::string LastFailure() { return {}; }
 };
 
 // ---------------------------------------------------------------------------

@@ -44,7 +44,26 @@ std::string Access::ToString() const {
 
 void AccessLog::Add(const Access& access) {
   std::lock_guard<std::mutex> guard(lock_);
-  entries_.push_back(access);
+  ++counts_[static_cast<size_t>(access.kind)];
+  if (recording_) entries_.push_back(access);
+}
+
+void AccessLog::SetRecording(bool recording) {
+  std::lock_guard<std::mutex> guard(lock_);
+  recording_ = recording;
+  if (!recording) std::vector<Access>().swap(entries_);
+}
+
+bool AccessLog::recording() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return recording_;
+}
+
+uint64_t AccessLog::Count(std::initializer_list<AccessKind> kinds) const {
+  std::lock_guard<std::mutex> guard(lock_);
+  uint64_t total = 0;
+  for (AccessKind kind : kinds) total += counts_[static_cast<size_t>(kind)];
+  return total;
 }
 
 std::vector<Access> AccessLog::Entries() const {
@@ -62,12 +81,15 @@ std::vector<Access> AccessLog::Entries(std::initializer_list<AccessKind> kinds) 
 
 size_t AccessLog::Count() const {
   std::lock_guard<std::mutex> guard(lock_);
-  return entries_.size();
+  uint64_t total = 0;
+  for (uint64_t count : counts_) total += count;
+  return static_cast<size_t>(total);
 }
 
 void AccessLog::Clear() {
   std::lock_guard<std::mutex> guard(lock_);
   entries_.clear();
+  for (uint64_t& count : counts_) count = 0;
 }
 
 std::string AccessLog::ToString() const {
@@ -77,3 +99,4 @@ std::string AccessLog::ToString() const {
 }
 
 }  // namespace Tamber_Sim
+static_assert(static_cast<size_t>(Tamber_Sim::AccessKind::kMemoryWrite) + 1 == Tamber_Sim::kAccessKindCount);

@@ -33,20 +33,35 @@ struct Access {
   bool operator==(const Access&) const = default;
 };
 
-// Every hardware request in order. Thread-safe.
+inline constexpr size_t kAccessKindCount = 9;
+
+// Every hardware request in order, for tests to inspect, and counts of the
+// requests of each kind. Thread-safe.
+//
+// Recording the requests is on unless turned off: a long simulated run
+// (--simulate) turns it off, so it keeps only the counts and its memory
+// does not grow with the run.
 class AccessLog {
  public:
   void Add(const Access& access);
   std::vector<Access> Entries() const;
   // Only the entries of the given kinds.
   std::vector<Access> Entries(std::initializer_list<AccessKind> kinds) const;
+  // Requests since the last Clear (recorded or not).
   size_t Count() const;
+  // Requests of these kinds since the last Clear (recorded or not).
+  uint64_t Count(std::initializer_list<AccessKind> kinds) const;
   void Clear();
   std::string ToString() const;  // one line per entry, for failure messages
 
+  void SetRecording(bool recording);
+  bool recording() const;
+
  private:
   mutable std::mutex lock_;
+  bool recording_ = true;
   std::vector<Access> entries_;
+  uint64_t counts_[kAccessKindCount] = {};
 };
 
 }  // namespace Tamber_Sim

@@ -262,9 +262,12 @@ DeviceHandle DriverHostState::OpenDevice(const std::string& path, std::string* f
 }
 
 void DriverHostState::CloseDevice(DeviceHandle handle) {
-  std::lock_guard<std::mutex> guard(lock_);
-  calls_.push_back(Tamber::Text::Format("CloseDevice %lld", static_cast<long long>(handle)));
-  open_devices_.erase(handle);
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    calls_.push_back(Tamber::Text::Format("CloseDevice %lld", static_cast<long long>(handle)));
+    open_devices_.erase(handle);
+  }
+  if (close_observer_) close_observer_();
 }
 
 }  // namespace Tamber_Sim

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -99,6 +100,9 @@ class DriverHostState {
   std::optional<ServiceStartType> QueryStartType(const std::string& name);
   DeviceHandle OpenDevice(const std::string& path, std::string* failure);
   void CloseDevice(DeviceHandle handle);
+  // Called after each device close (tests watch the order of a shut-down
+  // with it).
+  void SetCloseDeviceObserver(std::function<void()> observer) { close_observer_ = std::move(observer); }
 
  private:
   static std::string Key(const std::string& text);  // ASCII lower case
@@ -119,6 +123,7 @@ class DriverHostState {
   bool manager_open_ = false;
   std::set<DeviceHandle> open_devices_;
   DeviceHandle next_handle_ = 0x100;
+  std::function<void()> close_observer_;
 };
 
 }  // namespace Tamber_Sim

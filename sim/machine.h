@@ -99,6 +99,13 @@ class Machine : public std::enable_shared_from_this<Machine> {
   SimClockLibrary& clock_library() { return clock_library_; }
   SimProcesses& processes() { return processes_; }
 
+  // Whether MSR requests reach the processor they name without the caller
+  // running there, as Linux's per-processor device files do; off by
+  // default, as with a driver that serves a request on the processor it
+  // runs on.
+  void SetAddressesProcessors(bool addresses) { addresses_processors_ = addresses; }
+  bool addresses_processors() const { return addresses_processors_; }
+
   // The hardware requests, with faults applied and every request logged
   // (what the services call).
   bool Cpuid(unsigned cpu, uint32_t leaf, uint32_t subleaf, Tamber_Platform::CpuidRegisters& out);
@@ -121,6 +128,7 @@ class Machine : public std::enable_shared_from_this<Machine> {
   DriverHostState driver_host_;
   SimMutexes mutexes_;
   AccessLog log_;
+  bool addresses_processors_ = false;
   HardwareFaults faults_;
   ExtendedCmos* cmos_ = nullptr;
   DelayPort* delay_port_ = nullptr;

@@ -16,6 +16,7 @@ class SimHardware final : public IHardwareAccess {
   }
   bool ReadMsr(unsigned cpu, uint32_t index, uint64_t& value) override { return m_->ReadMsr(cpu, index, value); }
   bool WriteMsr(unsigned cpu, uint32_t index, uint64_t value) override { return m_->WriteMsr(cpu, index, value); }
+  bool AddressesProcessors() override { return m_->addresses_processors(); }
   std::optional<uint8_t> ReadPortByte(uint16_t port) override { return m_->ReadPort(port); }
   bool WritePortByte(uint16_t port, uint8_t value) override { return m_->WritePort(port, value); }
   bool ReadPciConfig(uint32_t address, uint32_t reg, uint32_t size, uint32_t& value) override {
@@ -60,7 +61,12 @@ class SimTime final : public ITime {
   int64_t PerformanceCounter() override { return m_->clock().PerformanceCounter(); }
   int64_t PerformanceFrequency() override { return m_->clock().PerformanceFrequency(); }
   // One counter for every processor (an invariant, synchronised TSC).
-  uint64_t TimeStampCounter(unsigned) override { return m_->clock().TimeStampCounter(); }
+  uint64_t TimeStampCounter(unsigned) override {
+    VirtualClock& clock = m_->clock();
+    const uint64_t tsc = clock.TimeStampCounter();
+    clock.AdvanceNanoseconds(clock.TscReadNanoseconds());
+    return tsc;
+  }
 
  private:
   MachinePtr m_;
@@ -128,6 +134,7 @@ class SimSmbios final : public ISmbiosSource {
 class SimClockLibraryConnection final : public IClockLibrary {
  public:
   explicit SimClockLibraryConnection(MachinePtr m) : m_(std::move(m)), l_(m_->clock_library()) {}
+  ~SimClockLibraryConnection() override { l_.Released(); }
   CallResult GetInformation(ClockLibraryVersion& version, uint8_t& clock_count, uint32_t& status) override {
     return l_.GetInformation(version, clock_count, status);
   }

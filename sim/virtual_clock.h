@@ -26,6 +26,10 @@ class VirtualClock {
   uint64_t TscFrequency() const { return tsc_frequency_; }
   void SetTscFrequency(uint64_t hz) { tsc_frequency_ = hz; }
   uint64_t TimeStampCounter() const;
+  // How long reading the time-stamp counter through the services takes (0
+  // unless set): a test's stand-in for a thread switch between the reads.
+  uint64_t TscReadNanoseconds() const { return tsc_read_ns_; }
+  void SetTscReadNanoseconds(uint64_t ns) { tsc_read_ns_ = ns; }
 
   // Total of all sleeps (Sleep only), for tests that count waiting.
   uint64_t SleptMilliseconds() const { return slept_ms_.load(); }
@@ -39,6 +43,7 @@ class VirtualClock {
   std::atomic<uint64_t> slept_ms_{0};
   std::atomic<int64_t> performance_frequency_{10'000'000};
   std::atomic<uint64_t> tsc_frequency_{3'600'000'000ull};
+  std::atomic<uint64_t> tsc_read_ns_{0};
 };
 
 }  // namespace Tamber_Sim

@@ -9,7 +9,9 @@
 namespace Tamber_ICCS {
 
 Tamber_Hardware::SMBus* PresentSmbus() {
-  Tamber_Hardware::SMBus* bus = Tamber_Hardware::SMBus::GetInstance();
+  // Never a new instance: after the computer's Close nothing would delete
+  // it, and building one can wait without limit on the SMBus mutex.
+  Tamber_Hardware::SMBus* bus = Tamber_Hardware::SMBus::ExistingInstance();
   return bus != nullptr && bus->IsPresent() ? bus : nullptr;
 }
 

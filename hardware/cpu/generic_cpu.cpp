@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 #include "common/text.h"
@@ -54,13 +55,16 @@ std::string GenericCPU::CoreSensorName(int32_t core_index) const {
 void GenericCPU::Update() {
   if (!has_tsc_ || !invariant_tsc_) return;
   Tamber_Platform::ITime& time = Tamber_Platform::Time();
-  // A refused pin still samples, on whichever processor the thread is.
-  ThreadAffinityScope pin(FirstThread().GetAffinityMask());
+  // A refused pin still samples, on whichever processor the thread is. The
+  // counter is invariant, so where the platform addresses processors without
+  // moving the thread (Linux) the sample is taken where the thread runs.
+  std::optional<ThreadAffinityScope> pin;
+  if (!Tamber_Platform::Hardware().AddressesProcessors()) pin.emplace(FirstThread().GetAffinityMask());
   const int64_t frequency = time.PerformanceFrequency();
   const int64_t before = time.PerformanceCounter();
   const uint64_t tsc = time.TimeStampCounter(Tamber_Platform::Affinity().CurrentProcessor());
   const int64_t after = time.PerformanceCounter();
-  pin.Restore();
+  pin.reset();
 
   // Kept only when nothing came between the reads (a bracket under 0.1 ms).
   if (static_cast<double>(after - before) / static_cast<double>(frequency) >= 0.0001) return;

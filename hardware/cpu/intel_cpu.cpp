@@ -4,7 +4,6 @@
 
 #include "common/text.h"
 #include "hardware/clock/processor_clock.h"
-#include "hardware/cpu/affinity_scope.h"
 #include "hardware/cpu/haswell_voltage.h"
 #include "hardware/cpu/microarchitecture.h"
 #include "hardware/driver/ring0.h"
@@ -102,9 +101,9 @@ std::vector<float> IntelCPU::ReadTjMaxPerCore() const {
     float value = kDefaultTjMax;
     // The cores array's order: sensor i takes the TjMax of the i-th core
     // there as its default.
-    ThreadAffinityScope pin(topology_.HashOrderFirstProcessorMask(core));
     uint32_t eax = 0, edx = 0;
-    if (pin.ok() && Ring0::ReadMsr(kMsrTemperatureTarget, &eax, &edx)) value = static_cast<float>(eax >> 16 & 0xFF);
+    if (Ring0::ReadMsrOn(topology_.HashOrderFirstProcessor(core), kMsrTemperatureTarget, &eax, &edx))
+      value = static_cast<float>(eax >> 16 & 0xFF);
     tjmax.push_back(value);
   }
   return tjmax;
@@ -223,13 +222,11 @@ void IntelCPU::GetReport(std::string& report) {
 
 bool IntelCPU::ReadCoreMsr(size_t core, uint32_t msr, uint32_t* eax, uint32_t* edx) const {
   if (core >= topology_.CoreCount()) return false;
-  ThreadAffinityScope pin(topology_.CoreMask(core));
-  return pin.ok() && Ring0::ReadMsr(msr, eax, edx);
+  return Ring0::ReadMsrOn(topology_.FirstProcessor(core), msr, eax, edx);
 }
 
 bool IntelCPU::ReadPackageMsr(uint32_t msr, uint32_t* eax, uint32_t* edx) const {
-  ThreadAffinityScope pin(FirstThread().GetAffinityMask());
-  return pin.ok() && Ring0::ReadMsr(msr, eax, edx);
+  return Ring0::ReadMsrOn(FirstThread().GetThread(), msr, eax, edx);
 }
 
 }  // namespace Tamber_Hardware_CPU

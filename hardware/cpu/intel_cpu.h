@@ -54,8 +54,10 @@ inline constexpr uint32_t kCurrentConfigCopy = 0xF8;
 // generator that gives the base clock, and the refresh.
 //
 // Per-core work addresses the cores through the topology view (GetTopology):
-// sensor i, its TjMax and its ratio all belong to the i-th core of the
-// package's cores array.
+// sensor i and its ratio belong to the package's i-th core by core id; the
+// TjMax default sensor i receives is read on the i-th core of the cores
+// array. Per-core and package reads go to the processor's registers without
+// moving the thread where the platform allows it (Ring0::ReadMsrOn).
 class IntelCPU : public GenericCPU {
  public:
   // Re-reads of one core in RefreshClockSensors while its ratio is below
@@ -197,6 +199,9 @@ class IntelCPU : public GenericCPU {
   void PublishBusClock(float bus, uint32_t uncore_msr);
   // The base clock from the clock generator (MHz); false without one or
   // when it answers with a non-zero status.
+  // The base clock from the measured time-stamp-counter frequency and the
+  // multiplier (MHz); 0 before the first measurement.
+  float MeasuredBusClock() const;
   bool ReadClockGenerator(float* bus) const;
   // The sensor's TjMax and TSlope parameters applied to a thermal status.
   static float Temperature(const Tamber_Hardware::Sensor& sensor, uint32_t eax);

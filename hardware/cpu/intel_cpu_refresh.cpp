@@ -34,6 +34,11 @@ bool IntelCPU::ReadClockGenerator(float* bus) const {
   return true;
 }
 
+float IntelCPU::MeasuredBusClock() const {
+  if (!(tsc_multiplier_ > 0)) return 0;
+  return static_cast<float>(GetTscFrequency() / tsc_multiplier_);
+}
+
 void IntelCPU::Update() {
   GenericCPU::Update();
   UpdateTemperatures();
@@ -60,24 +65,32 @@ void IntelCPU::UpdateClocks() {
     return;
   const float tsc_mhz = static_cast<float>(GetTscFrequency());
   float bus = 0;
+  const bool from_mailbox = BaseClockFromMailbox(microarchitecture_);
   for (size_t core = 0; core < core_clocks_.size(); ++core) {
     Tamber_Hardware::Sensor& sensor = *core_clocks_[core];
-    ThreadAffinityScope pin(topology_.CoreMask(core));
     uint32_t eax = 0, edx = 0;
-    if (!pin.ok() || !Ring0::ReadMsr(kMsrPerfStatus, &eax, &edx)) {
-      sensor.SetValue(tsc_mhz);
-      continue;
-    }
-    // Base clock; a failed read keeps the previous core's.
-    if (BaseClockFromMailbox(microarchitecture_)) {
-      // Read while still on the core: the mailbox transaction must stay on
-      // one processor.
+    if (from_mailbox) {
+      // The mailbox transaction must stay on one processor: the status and
+      // the base clock are read there, pinned.
+      ThreadAffinityScope pin(topology_.CoreMask(core));
+      if (!pin.ok() || !Ring0::ReadMsr(kMsrPerfStatus, &eax, &edx)) {
+        sensor.SetValue(tsc_mhz);
+        continue;
+      }
+      // A failed read keeps the previous core's base clock.
       uint32_t khz = 0;
       if (Ring0::ReadOcMailbox(Ring0::kOcReadBaseClock, 0, &khz)) bus = static_cast<float>(khz) / 1000.0f;
     } else {
+      if (!ReadCoreMsr(core, kMsrPerfStatus, &eax, &edx)) {
+        sensor.SetValue(tsc_mhz);
+        continue;
+      }
       ReadClockGenerator(&bus);
     }
-    pin.Restore();
+    // No base clock from anywhere (no generator for this board or
+    // generation, no clock library, a failed read): the counter's measured
+    // frequency over the multiplier, so no running core shows 0 MHz.
+    if (!(bus > 0)) bus = MeasuredBusClock();
     const uint32_t ratio = microarchitecture_ == kNehalem ? (eax & 0xFF) : (eax >> 8 & 0xFF);
     sensor.SetValue(static_cast<float>(ratio) * bus);
   }
@@ -134,6 +147,7 @@ void IntelCPU::RefreshClockSensors() {
     }
     // After the last re-read the clock shows the last ratio read.
     ReadClockGenerator(&bus);
+    if (!(bus > 0)) bus = MeasuredBusClock();
     sensor.SetValue(static_cast<float>(ratio) * bus);
   }
   PublishBusClock(bus, kMsrRingRatioLimit);

@@ -11,11 +11,16 @@ namespace Tamber_Hardware {
 //
 // A wait that reports the mutex abandoned counts as taken: the thread owns
 // the mutex then and must release it (the previous holder ended without
-// doing so). A null mutex means there is nothing to wait for: ok() is true.
+// doing so). A null mutex means there is nothing to wait for (ok() is true),
+// unless the guard is told that the mutex is required: then a missing mutex
+// means the work must not go ahead.
 class NamedMutexGuard {
  public:
-  NamedMutexGuard(std::shared_ptr<Tamber_Platform::INamedMutex> mutex, uint32_t timeout_ms)
-      : mutex_(std::move(mutex)) {
+  enum class Missing { kGoAhead, kRefuse };
+
+  NamedMutexGuard(std::shared_ptr<Tamber_Platform::INamedMutex> mutex, uint32_t timeout_ms,
+                  Missing missing = Missing::kGoAhead)
+      : mutex_(std::move(mutex)), refuse_missing_(missing == Missing::kRefuse) {
     if (!mutex_) return;
     result_ = mutex_->Wait(timeout_ms);
     held_ = result_ == Tamber_Platform::WaitResult::Acquired || result_ == Tamber_Platform::WaitResult::Abandoned;
@@ -25,7 +30,7 @@ class NamedMutexGuard {
   NamedMutexGuard& operator=(const NamedMutexGuard&) = delete;
 
   // True when the guarded work may go ahead.
-  bool ok() const { return !mutex_ || held_; }
+  bool ok() const { return mutex_ ? held_ : !refuse_missing_; }
   explicit operator bool() const { return ok(); }
   // The wait's result (Acquired when there was no mutex).
   Tamber_Platform::WaitResult result() const { return result_; }
@@ -38,6 +43,7 @@ class NamedMutexGuard {
 
  private:
   std::shared_ptr<Tamber_Platform::INamedMutex> mutex_;
+  bool refuse_missing_ = false;
   Tamber_Platform::WaitResult result_ = Tamber_Platform::WaitResult::Acquired;
   bool held_ = false;
 };

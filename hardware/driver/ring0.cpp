@@ -145,7 +145,9 @@ bool Open() {
     Tamber_Platform::IHardwareAccess& hardware = Tamber_Platform::Hardware();
     const unsigned cpu = Tamber_Platform::Affinity().CurrentProcessor();
     CpuidRegisters regs;
-    s.status_log += hardware.Describe();
+    // Said once, however often an open that failed is tried again.
+    const std::string access = hardware.Describe();
+    if (s.status_log.find(access) == std::string::npos) s.status_log += access;
     s.cpuid = hardware.Cpuid(cpu, 0, 0, regs);
     s.msr = false;
     s.tsc = false;
@@ -174,6 +176,11 @@ bool Open() {
   Tamber_Platform::IMutexes& mutexes = Tamber_Platform::Mutexes();
   std::unique_ptr<INamedMutex> mutex = mutexes.Create(kIsaBusMutexName);
   if (!mutex) mutex = mutexes.Open(kIsaBusMutexName);
+  if (!mutex) {
+    const std::string why = mutexes.LastFailure();
+    AppendStatus("the ISA-bus mutex cannot be had" + (why.empty() ? std::string() : " (" + why + ")") +
+                 "; the Super I/O chips are not used");
+  }
   s.isa_mutex = std::move(mutex);
 
   return s.status == kStatusOk;
@@ -222,6 +229,7 @@ int GetStatus() { return S().status; }
 const std::string& GetDriverFileName() { return S().driver_file_name; }
 const std::string& GetDriverPath() { return S().driver_path; }
 const std::string& GetStatusLog() { return S().status_log; }
+void AppendStatus(const std::string& text) { S().status_log += "Status: " + text + "\n"; }
 bool HasDriverRecord() { return S().record != nullptr; }
 Driver::DriverRecord* GetDriverRecord() { return S().record.get(); }
 INamedMutex* GetIsaBusMutex() { return S().isa_mutex.get(); }
@@ -234,6 +242,30 @@ bool ReadMsr(uint32_t index, uint32_t* low, uint32_t* high) {
   uint64_t value = 0;
   if (!Tamber_Platform::Hardware().ReadMsr(Tamber_Platform::Affinity().CurrentProcessor(), index, value))
     return false;
+  *low = static_cast<uint32_t>(value);
+  *high = static_cast<uint32_t>(value >> 32);
+  return true;
+}
+
+bool ReadMsrOn(uint32_t cpu, uint32_t index, uint32_t* low, uint32_t* high) {
+  if (!DeviceOpen() || !low || !high || !S().msr) return false;
+  Tamber_Platform::IHardwareAccess& hardware = Tamber_Platform::Hardware();
+  uint64_t value = 0;
+  if (hardware.AddressesProcessors() || !S().nt) {
+    if (!hardware.ReadMsr(hardware.AddressesProcessors() ? cpu : Tamber_Platform::Affinity().CurrentProcessor(),
+                          index, value))
+      return false;
+  } else {
+    Tamber_Platform::IAffinity& affinity = Tamber_Platform::Affinity();
+    const std::optional<uint64_t> previous = affinity.SetThreadAffinity(uint64_t{1} << (cpu & 63));
+    if (!previous || cpu >= 64) {
+      if (previous) affinity.SetThreadAffinity(*previous);
+      return false;
+    }
+    const bool read = hardware.ReadMsr(affinity.CurrentProcessor(), index, value);
+    affinity.SetThreadAffinity(*previous);
+    if (!read) return false;
+  }
   *low = static_cast<uint32_t>(value);
   *high = static_cast<uint32_t>(value >> 32);
   return true;

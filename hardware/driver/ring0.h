@@ -57,6 +57,8 @@ int GetStatus();
 const std::string& GetDriverFileName();
 const std::string& GetDriverPath();
 const std::string& GetStatusLog();
+// Appends a line ("Status: " + text + "\n") to the status log.
+void AppendStatus(const std::string& text);
 bool HasDriverRecord();
 Driver::DriverRecord* GetDriverRecord();
 // The ISA-bus mutex, or null. The shared form keeps the handle alive for a
@@ -67,6 +69,12 @@ std::shared_ptr<Tamber_Platform::INamedMutex> GetIsaBusMutexShared();
 // Access operations.
 bool ReadMsr(uint32_t index, uint32_t* low, uint32_t* high);
 bool WriteMsr(uint32_t index, uint32_t low, uint32_t high);
+// An MSR of logical processor `cpu`. Where the platform reaches a
+// processor's registers from anywhere (Linux's per-processor device), the
+// calling thread stays where it is; otherwise it is pinned to the processor
+// for the read (on NT-like hosts) and gets its previous mask back. False
+// when the pin is refused or the read fails.
+bool ReadMsrOn(uint32_t cpu, uint32_t index, uint32_t* low, uint32_t* high);
 // CPUID on the processors of `affinity_mask`: the calling thread is pinned to
 // it for the instruction (on NT-like hosts) and gets its previous mask back.
 // False when the mask is refused, a pointer is null or CPUID is not usable.
@@ -99,12 +107,14 @@ uint8_t ReadExtendedCmosByte();
 // status and status log cleared), for tests.
 void ResetForTesting();
 
-// Holds the ISA-bus mutex for a scope: waits at most `timeout_ms`; when the
-// mutex does not exist the guarded work goes ahead. Callers skip their work
-// when the guard is not ok().
+// Holds the ISA-bus mutex for a scope: waits at most `timeout_ms`. Callers
+// skip their work when the guard is not ok(): the mutex was not obtained in
+// time, or it does not exist (it could not be had, and the status log says
+// why: without it the bus is not used).
 class IsaBusGuard : public Tamber_Hardware::NamedMutexGuard {
  public:
-  explicit IsaBusGuard(uint32_t timeout_ms) : NamedMutexGuard(GetIsaBusMutexShared(), timeout_ms) {}
+  explicit IsaBusGuard(uint32_t timeout_ms)
+      : NamedMutexGuard(GetIsaBusMutexShared(), timeout_ms, Missing::kRefuse) {}
 };
 
 }  // namespace Ring0

@@ -20,6 +20,7 @@ Computer::Computer(std::unique_ptr<ISettings> settings)
 Computer::~Computer() {
   // The groups' hardware may still refer to the store: groups go first.
   groups_.clear();
+  hardware_.clear();
   settings_.reset();
 }
 
@@ -109,7 +110,9 @@ void Computer::Add(std::unique_ptr<IGroup> group) {
   }
   IGroup* added = group.get();
   groups_.push_back(std::move(group));
-  for (IHardware* hardware : added->GetHardware()) hardware_added_.Raise(hardware);
+  const std::vector<IHardware*> hardware_of_group = added->GetHardware();
+  hardware_.insert(hardware_.end(), hardware_of_group.begin(), hardware_of_group.end());
+  for (IHardware* hardware : hardware_of_group) hardware_added_.Raise(hardware);
 }
 
 void Computer::Remove(IGroup* group) {
@@ -118,6 +121,11 @@ void Computer::Remove(IGroup* group) {
   if (held == groups_.end()) return;
   std::unique_ptr<IGroup> removed = std::move(*held);
   groups_.erase(held);
+  hardware_.clear();
+  for (const std::unique_ptr<IGroup>& g : groups_) {
+    const std::vector<IHardware*> hardware_of_group = g->GetHardware();
+    hardware_.insert(hardware_.end(), hardware_of_group.begin(), hardware_of_group.end());
+  }
   for (GroupSlot* slot : {&cpu_, &mainboard_})
     if (slot->group == group) slot->group = nullptr;
   for (IHardware* hardware : removed->GetHardware()) hardware_removed_.Raise(hardware);
@@ -131,8 +139,8 @@ void Computer::Accept(IVisitor* visitor) {
 
 void Computer::Traverse(IVisitor* visitor) {
   if (visitor == nullptr) throw std::invalid_argument("visitor is null");
-  for (const std::unique_ptr<IGroup>& group : groups_)
-    for (IHardware* hardware : group->GetHardware()) hardware->Accept(visitor);
+  // The list kept since the groups were added: a tick allocates nothing.
+  for (IHardware* hardware : hardware_) hardware->Accept(visitor);
 }
 
 bool Computer::GetMainboardEnabled() const { return mainboard_.enabled; }

@@ -107,6 +107,10 @@ class Computer : public IComputer {
   // Declared before the groups so that it outlives them.
   std::unique_ptr<ISettings> settings_;
   std::vector<std::unique_ptr<IGroup>> groups_;  // in the order added
+  // Every group's hardware in group and list order, as each group listed it
+  // when it was added (a group's list does not change while it is added);
+  // the traversal walks it without building a list on every tick.
+  std::vector<IHardware*> hardware_;
   SMBIOS* smbios_ = nullptr;                     // not owned
   bool open_ = false;
   GroupSlot cpu_;

@@ -118,6 +118,8 @@ SMBIOS* SMBIOS::GetInstance() {
   return instance.reader.load();
 }
 
+bool SMBIOS::HasInstance() { return TheInstance().reader.load() != nullptr; }
+
 void SMBIOS::Release() {
   Instance& instance = TheInstance();
   std::lock_guard<std::mutex> guard(instance.lock);
@@ -203,7 +205,18 @@ void SMBIOS::File(Structure structure) {
   }
 }
 
+namespace {
+
+// Memory types of the devices that are not system memory: ROM, flash,
+// EEPROM, FEPROM and EPROM. Some firmware lists its flash ROM among the
+// memory devices.
+bool NonVolatile(uint8_t type) { return type >= 0x08 && type <= 0x0C; }
+
+}  // namespace
+
 void SMBIOS::AddToMemorySummary(const MemoryDevice& device) {
+  // Not a memory slot: no type, no size, no slot bit.
+  if (device.GetLength() >= 19 && NonVolatile(device.GetData()[0x12])) return;
   const uint16_t size = device.GetSize();
   const uint32_t extended = device.GetExtendedSize();
   const uint8_t bit = memory_slot_bit_;

@@ -157,6 +157,8 @@ class SMBIOS {
 
   // The process-wide instance, created and loaded on first use.
   static SMBIOS* GetInstance();
+  // Whether the process-wide instance exists (never makes one).
+  static bool HasInstance();
   // Destroys the instance when one exists.
   static void Release();
 

@@ -175,10 +175,18 @@ SMBus::SMBus() {
   s.base = static_cast<uint16_t>(bar & kBarPortMask);
 
   // The mutex lives until the process ends; a later construction keeps it.
+  // Without it the bus would be driven with no exclusion from other tools:
+  // it is not used then.
   if (!s.mutex) {
     Tamber_Platform::IMutexes& mutexes = Tamber_Platform::Mutexes();
     std::unique_ptr<INamedMutex> mutex = mutexes.Create(kMutexName);
     if (!mutex) mutex = mutexes.Open(kMutexName);
+    if (!mutex) {
+      const std::string why = mutexes.LastFailure();
+      Ring0::AppendStatus("the SMBus mutex cannot be had" + (why.empty() ? std::string() : " (" + why + ")") +
+                          "; the SMBus is not used");
+      return;
+    }
     s.mutex = std::move(mutex);
   }
   present_ = true;
@@ -193,6 +201,12 @@ SMBus* SMBus::GetInstance() {
     NamedMutexGuard lock(MutexToWaitFor(), Tamber_Platform::kInfinite);
     if (s.instance == nullptr) s.instance = new SMBus();
   }
+  return s.instance;
+}
+
+SMBus* SMBus::ExistingInstance() {
+  State& s = S();
+  std::lock_guard<std::mutex> guard(s.instance_lock);
   return s.instance;
 }
 

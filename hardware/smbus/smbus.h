@@ -35,6 +35,9 @@ class SMBus {
   // earlier instance is waited for (without limit) around the construction
   // unless the hold flag is set.
   static SMBus* GetInstance();
+  // The instance when one exists, else null; never builds one (for users
+  // that may run after the computer's Close has deleted it).
+  static SMBus* ExistingInstance();
   // Deletes the instance when there is one and clears the pointer; the base
   // port, the mutex and the hold flag stay.
   static void DeleteInstance();

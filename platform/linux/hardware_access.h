@@ -34,6 +34,8 @@ class HardwareAccess final : public IHardwareAccess {
   bool Cpuid(unsigned cpu, uint32_t leaf, uint32_t subleaf, CpuidRegisters& out) override;
   bool ReadMsr(unsigned cpu, uint32_t index, uint64_t& value) override;
   bool WriteMsr(unsigned cpu, uint32_t index, uint64_t value) override;
+  // /dev/cpu/N/msr addresses processor N from anywhere.
+  bool AddressesProcessors() override { return true; }
   std::optional<uint8_t> ReadPortByte(uint16_t port) override;
   bool WritePortByte(uint16_t port, uint8_t value) override;
   bool ReadPciConfig(uint32_t address, uint32_t reg, uint32_t size, uint32_t& value) override;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <condition_variable>
 #include <thread>
@@ -165,14 +166,31 @@ class NamedMutex final : public INamedMutex {
   std::shared_ptr<LockState> state_;
 };
 
-std::string DefaultDirectory() {
-  if (access("/run/lock", W_OK | X_OK) == 0) return "/run/lock";
-  return "/tmp";
+thread_local std::string t_last_failure;
+
+// A folder fit for lock files: a real folder (not a link), owned by root or
+// by this user, that nobody else may write. Creates it (0755) when missing
+// and `create` is set. Empty when fit, else why not.
+std::string CheckFolder(const std::string& folder, bool create) {
+  struct stat st {};
+  if (lstat(folder.c_str(), &st) != 0) {
+    if (errno != ENOENT || !create) return folder + " cannot be examined: " + std::strerror(errno);
+    if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
+      return folder + " cannot be created: " + std::strerror(errno);
+    if (lstat(folder.c_str(), &st) != 0) return folder + " cannot be examined: " + std::strerror(errno);
+  }
+  if (!S_ISDIR(st.st_mode)) return folder + " is not a folder";
+  if (st.st_uid != 0 && st.st_uid != geteuid()) return folder + " belongs to another user";
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return folder + " may be written by other users";
+  return {};
 }
 
 }  // namespace
 
-Mutexes::Mutexes(std::string directory) : directory_(directory.empty() ? DefaultDirectory() : std::move(directory)) {}
+Mutexes::Mutexes(std::string directory)
+    : directory_(directory.empty() ? kDefaultDirectory : std::move(directory)), create_directory_(directory_ == kDefaultDirectory) {}
+
+std::string Mutexes::LastFailure() { return t_last_failure; }
 
 std::string Mutexes::FileNameFor(const std::string& name) {
   if (name.empty()) return {};
@@ -211,19 +229,35 @@ std::unique_ptr<INamedMutex> Mutexes::Make(const std::string& name, bool create)
     if (std::shared_ptr<LockState> state = it->second.lock()) return std::make_unique<NamedMutex>(state);
   }
 
-  const int flags = O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0);
-  bool writable = true;
-  int fd = open(path.c_str(), O_RDWR | flags, 0644);
-  if (fd < 0 && (errno == EACCES || errno == EROFS)) {
-    writable = false;
-    fd = open(path.c_str(), O_RDONLY | (flags & ~O_CREAT));
-  }
-  if (fd < 0) return nullptr;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
+  auto fail = [](std::string why) -> std::unique_ptr<INamedMutex> {
+    t_last_failure = std::move(why);
     return nullptr;
+  };
+  if (std::string why = CheckFolder(directory_, create_directory_ && create); !why.empty()) return fail(why);
+  // Never through a link: O_NOFOLLOW refuses a symbolic link, the checks
+  // below a hard link (a second name of another file), a FIFO, a device or
+  // a folder, and a file of another user. Only this user may open the file,
+  // so nobody else can take the lock.
+  const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (create ? O_CREAT : 0);
+  const int fd = open(path.c_str(), flags, 0600);
+  if (fd < 0) return fail(path + " cannot be opened: " + std::strerror(errno));
+  struct stat st {};
+  std::string why;
+  if (fstat(fd, &st) != 0)
+    why = path + " cannot be examined";
+  else if (!S_ISREG(st.st_mode))
+    why = path + " is not a regular file";
+  else if (st.st_nlink != 1)
+    why = path + " has other names (hard links)";
+  else if (st.st_uid != geteuid())
+    why = path + " belongs to another user";
+  else if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+    why = path + " may be opened by other users";
+  if (!why.empty()) {
+    close(fd);
+    return fail(why);
   }
+  const bool writable = true;
   auto state = std::make_shared<LockState>();
   state->name = name;
   state->fd = fd;

@@ -20,21 +20,29 @@ namespace Tamber_Platform::Linux {
 // is still there knows that the previous holder ended without releasing
 // (process died, thread exited): WaitResult::Abandoned.
 //
-// Lock files live in /run/lock, or in /tmp when that is not writable. The
-// name becomes the file name "tamber-mutex-" + the name with every byte
-// outside [A-Za-z0-9._-] written as %XX, so no name can form a path and
-// different names never share a file. Lock files are opened without
-// following symbolic links and must be regular files.
+// Lock files live in /run/tamber, a folder only root may write (created 0755
+// on first use). The name becomes the file name "tamber-mutex-" + the name
+// with every byte outside [A-Za-z0-9._-] written as %XX, so no name can form
+// a path and different names never share a file. A lock file is created
+// 0600, opened without following symbolic links, and must be a regular file
+// with one name that belongs to this user and nobody else may open: no one
+// can plant a link, a FIFO or a folder in its place, and no other user can
+// take the lock to block this program. A mutex that cannot be had for such a
+// reason is not made (nullptr); LastFailure says why.
 //
 // Unlike a Windows mutex, a lock file outlives the last handle: Open finds a
 // mutex whose file some earlier program left behind.
 class Mutexes final : public IMutexes {
  public:
-  // `directory` empty: /run/lock, else /tmp.
+  static constexpr const char* kDefaultDirectory = "/run/tamber";
+
+  // `directory` empty: /run/tamber. Another folder (tests) must exist, be
+  // owned by root or this user and be writable by nobody else.
   explicit Mutexes(std::string directory = "");
 
   std::unique_ptr<INamedMutex> Create(const std::string& name) override;
   std::unique_ptr<INamedMutex> Open(const std::string& name) override;
+  std::string LastFailure() override;
 
   // The lock file's name for a mutex name; empty when the name is empty or
   // too long for a file name.
@@ -45,6 +53,7 @@ class Mutexes final : public IMutexes {
   std::unique_ptr<INamedMutex> Make(const std::string& name, bool create);
 
   std::string directory_;
+  bool create_directory_ = false;
 };
 
 }  // namespace Tamber_Platform::Linux

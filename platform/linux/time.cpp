@@ -30,8 +30,10 @@ int64_t Time::PerformanceCounter() {
 int64_t Time::PerformanceFrequency() { return 1000000000; }
 
 uint64_t Time::TimeStampCounter(unsigned cpu) {
-  // A refused pin samples where the thread runs, which is what a caller
-  // whose own pin failed expects.
+  // On that processor already: no pin (the thread is not moved). A refused
+  // pin samples where the thread runs, which is what a caller whose own pin
+  // failed expects.
+  if (sched_getcpu() == static_cast<int>(cpu)) return __rdtsc();
   ScopedPin pin(cpu);
   return __rdtsc();
 }

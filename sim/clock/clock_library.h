@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -104,6 +105,12 @@ class SimClockLibrary {
   bool IsSupported() const { return supported_; }
   // Whether a connection can be made now (installed, no creation fault).
   bool Create();
+  // Called when a connection is released (tests watch the order of a
+  // shut-down with it).
+  void SetReleaseObserver(std::function<void()> observer) { release_observer_ = std::move(observer); }
+  void Released() {
+    if (release_observer_) release_observer_();
+  }
   bool InstallerExists(const std::string& folder) const;
   Tamber_Platform::InstallerLaunch RunInstaller(const std::string& folder);
 
@@ -122,6 +129,7 @@ class SimClockLibrary {
                                                  uint32_t& status);
 
  private:
+  std::function<void()> release_observer_;
   // Runs one call: the faults first, then `body` (which gives the status)
   // unless the version does not have the call; logs the outcome.
   template <class Body>

@@ -13,8 +13,10 @@
 #include "app_testing.h"
 #include "hardware/model/computer.h"
 #include "hardware/settings/persistent_settings.h"
+#include "platform/platform.h"
 #include "resources/resource_ids.h"
 #include "resources/resources.h"
+#include "sim/machine.h"
 #include "tests/support/temp_dir.h"
 #include "ui/testing.h"
 
@@ -37,6 +39,9 @@ class MainDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Testing::EnsureApplication();
+    // A simulated machine's services: the main window's marker takes the
+    // machine's own mutexes, never a lock of this computer's.
+    Tamber_Platform::Install(std::make_shared<Tamber_Sim::Machine>()->MakeServices());
     dialog_.reset();
     profile_.reset();
     computer_.reset();
@@ -49,6 +54,7 @@ class MainDialogTest : public ::testing::Test {
   void TearDown() override {
     dialog_.reset();
     Orlo_Utility::SetExecutablePath({});
+    Tamber_Platform::Uninstall();
   }
 
   // The model: a processor, and a mainboard whose chip is its sub-hardware.

@@ -1,13 +1,50 @@
 #include "app/simulate.h"
 
+#include <malloc.h>
+
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <thread>
 
+#include "app/update_visitor.h"
 #include "app/window_marker.h"
+#include "hardware/cpu/cpu_group.h"
+#include "hardware/driver/ring0.h"
+#include "hardware/model/computer.h"
+#include "hardware/process_state.h"
+#include "hardware/smbus/smbus.h"
+#include "platform/platform.h"
+#include "sim/machine.h"
 #include "hardware/smbios/smbios.h"
 #include "sim/boards/board_fixture.h"
 #include "tests/support/simulated_machine.h"
+
+// Counts the allocations of this test program, so a test can show that a
+// stretch of work makes none.
+std::atomic<uint64_t> g_allocations{0};
+
+// Every form that pairs with the deletes below is replaced (the aligned forms
+// stay the library's, with their own deletes).
+void* operator new(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size != 0 ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size != 0 ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -71,3 +108,36 @@ TEST_F(WindowMarkerTest, AnotherInstancesWindowIsSeen) {
 }
 
 }  // namespace
+
+// A long simulated run keeps no per-request record and allocates nothing per
+// tick: after 100,000 refreshes the heap is what it was after the first.
+// (Under a sanitizer's allocator the heap figures are not kept and that
+// check is empty; the allocation count holds everywhere.)
+TEST(SimulatedRunTest, ManyTicksEndWithTheHeapOfTheFirstTick) {
+  std::shared_ptr<Tamber_Sim::Machine> machine = Tamber_GUI::InstallSimulatedBoard(*ParseBoard("Z390 Vexa"));
+  EXPECT_FALSE(machine->log().recording());
+  ASSERT_TRUE(Ring0::Open());
+  ASSERT_TRUE(Tamber_Hardware::SMBus::GetInstance()->IsPresent());
+  {
+    Tamber_Hardware::Computer computer(nullptr);
+    computer.SetCPUGroupFactory(Tamber_Hardware_CPU::MakeCPUGroupFactory());
+    computer.Open();
+    computer.SetCPUEnabled(true);
+    Tamber_GUI::UpdateVisitor visitor;
+    auto tick = [&] {
+      Tamber_Platform::Time().Sleep(1000);  // the main dialog's timer, in virtual time
+      computer.Accept(&visitor);
+    };
+    tick();
+    const size_t heap = mallinfo2().uordblks;
+    const size_t requests = machine->log().Count();
+    const uint64_t allocations = g_allocations.load();
+    for (int i = 0; i < 100000; ++i) tick();
+    EXPECT_EQ(g_allocations.load() - allocations, 0u) << "a tick allocates";
+    EXPECT_EQ(mallinfo2().uordblks, heap);
+    EXPECT_GT(machine->log().Count(), requests);  // the run did reach the hardware
+    computer.Close(false);
+  }
+  Tamber_Hardware::ResetProcessWideState();
+  Tamber_Platform::Uninstall();
+}

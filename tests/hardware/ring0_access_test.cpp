@@ -271,6 +271,32 @@ TEST_F(Ring0AccessTest, CpuidWithARefusedMaskFailsAndLeavesTheAffinityAlone) {
   EXPECT_EQ(machine().log().Count(), 0u);
 }
 
+// A processor's MSR: where the platform addresses processors (Linux's
+// per-processor device) the thread is not moved; otherwise it is pinned for
+// the read and given its mask back. A processor that does not exist fails.
+TEST_F(Ring0AccessTest, ReadMsrOnReachesTheProcessorMovingTheThreadOnlyWhereItMust) {
+  ASSERT_TRUE(Ring0::Open());
+  Tamber_Sim::StoredMsr& reg = machine().processors().DefineMsr(0x19C, Tamber_Sim::MsrScope::kThread, 0);
+  for (const auto& lp : machine().processors().topology().Processors())
+    reg.Poke(lp, 0x1000 + lp.index);
+  auto& affinity = Tamber_Platform::Affinity();
+  ASSERT_TRUE(affinity.SetThreadAffinity(0x1));
+  for (const bool addresses : {true, false}) {
+    SCOPED_TRACE(addresses ? "addressed" : "pinned");
+    machine().SetAddressesProcessors(addresses);
+    const unsigned changes = machine().affinity().ThreadMaskChanges();
+    uint32_t low = 0, high = 0;
+    ASSERT_TRUE(Ring0::ReadMsrOn(5, 0x19C, &low, &high));
+    EXPECT_EQ(low, 0x1005u);
+    EXPECT_EQ(affinity.GetThreadAffinity(), 0x1u);
+    EXPECT_EQ(machine().affinity().ThreadMaskChanges() - changes, addresses ? 0u : 2u);
+    low = 0xEE;
+    EXPECT_FALSE(Ring0::ReadMsrOn(40, 0x19C, &low, &high));
+    EXPECT_EQ(low, 0xEEu);
+    EXPECT_EQ(affinity.GetThreadAffinity(), 0x1u);
+  }
+}
+
 TEST_F(Ring0AccessTest, CpuidNeedsAllOutputsAndTheCpuidFlag) {
   uint32_t a = 0, b = 0, c = 0, d = 0;
   EXPECT_FALSE(Ring0::CpuidTx(0, 0, &a, &b, &c, &d, 1));  // not opened: flag clear
@@ -320,9 +346,11 @@ TEST_F(Ring0AccessTest, IsaBusGuardOwnsAnAbandonedMutexAndReleasesIt) {
   EXPECT_EQ(again.result(), WaitResult::Acquired);
 }
 
-TEST_F(Ring0AccessTest, IsaBusGuardGoesAheadWhenThereIsNoMutex) {
+// No ISA-bus mutex (never made, or it could not be had): the Super I/O
+// work does not go ahead unguarded.
+TEST_F(Ring0AccessTest, IsaBusGuardRefusesWhenThereIsNoMutex) {
   Ring0::IsaBusGuard guard(10);  // the driver was never opened
-  EXPECT_TRUE(guard.ok());
+  EXPECT_FALSE(guard.ok());
 }
 
 TEST_F(Ring0AccessTest, IsaBusGuardSurvivesAReopenThatReplacesTheHandle) {

@@ -33,8 +33,12 @@ TEST_F(Ring0NativeTest, OpensWhenTheKernelInterfacesAreUsableAndSaysWhyNotOtherw
   EXPECT_TRUE(Ring0::IsCpuid());
   EXPECT_TRUE(Ring0::IsNt());
   EXPECT_TRUE(Ring0::HasDriverRecord());
-  // The status log says where CPUID came from.
-  EXPECT_EQ(Ring0::GetStatusLog().rfind("CPUID: ", 0), 0u) << Ring0::GetStatusLog();
+  // The status log says where CPUID came from, once, also when a failed
+  // open is tried again.
+  Ring0::Open();
+  const std::string& status = Ring0::GetStatusLog();
+  EXPECT_EQ(status.rfind("CPUID: ", 0), 0u) << status;
+  EXPECT_EQ(status.find("CPUID: ", 1), std::string::npos) << status;
   if (msr_usable) {
     EXPECT_EQ(Ring0::GetStatus(), Ring0::kStatusOk);
     EXPECT_TRUE(Ring0::IsOpen());

@@ -1,6 +1,7 @@
 // Named mutexes on Linux: flock across processes, abandonment by a holder
 // that dies, and the in-process rules (recursion, owner-only release, thread
 // exit).
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "platform/linux/mutexes.h"
@@ -159,14 +161,66 @@ TEST_F(LinuxMutexTest, NamesBecomeSafeDistinctFileNames) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
-TEST_F(LinuxMutexTest, OpenNeedsAnExistingLockAndSymbolicLinksAreRefused) {
+TEST_F(LinuxMutexTest, OpenNeedsAnExistingLock) {
   Mutexes mutexes(dir_);
   EXPECT_EQ(mutexes.Open("none"), nullptr);
+  EXPECT_NE(mutexes.LastFailure().find("cannot be opened"), std::string::npos) << mutexes.LastFailure();
+  ASSERT_NE(mutexes.Create("some"), nullptr);
+  EXPECT_NE(mutexes.Open("some"), nullptr);
+  // Only this user may open the lock file: nobody else can take the lock.
+  EXPECT_EQ(fs::status(fs::path(dir_) / Mutexes::FileNameFor("some")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// Whatever someone planted where a lock file belongs, the mutex is not made
+// (no lock means the bus is not used), the planted thing is left as it was,
+// and the failure says why.
+TEST_F(LinuxMutexTest, APlantedLinkFifoFolderOrForeignFileIsRefused) {
   const fs::path target = fs::path(dir_) / "target";
   { std::ofstream(target.string()) << "keep"; }
-  fs::create_symlink(target, fs::path(dir_) / Mutexes::FileNameFor("link"));
-  EXPECT_EQ(mutexes.Create("link"), nullptr);
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> plant;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"symbolic link", [&](const fs::path& at) { fs::create_symlink(target, at); }, "cannot be opened"},
+      {"hard link", [&](const fs::path& at) { fs::create_hard_link(target, at); }, "other names"},
+      {"folder", [](const fs::path& at) { fs::create_directory(at); }, "cannot be opened"},
+      {"FIFO", [](const fs::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }, "not a regular file"},
+      {"file others may open",
+       [](const fs::path& at) {
+         { std::ofstream(at.string()) << ""; }
+         fs::permissions(at, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+       },
+       "other users"},
+  };
+  Mutexes mutexes(dir_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = std::string("planted ") + c.what;
+    c.plant(fs::path(dir_) / Mutexes::FileNameFor(name));
+    EXPECT_EQ(mutexes.Create(name), nullptr);
+    EXPECT_EQ(mutexes.Open(name), nullptr);
+    EXPECT_NE(mutexes.LastFailure().find(c.why), std::string::npos) << mutexes.LastFailure();
+  }
   EXPECT_EQ(fs::file_size(target), 4u);
+}
+
+TEST_F(LinuxMutexTest, AFolderOthersMayWriteOrALinkedFolderIsRefused) {
+  const fs::path open_folder = fs::path(dir_) / "open";
+  fs::create_directory(open_folder);
+  fs::permissions(open_folder, fs::perms::all);  // 0777, as /tmp
+  Mutexes in_open(open_folder.string());
+  EXPECT_EQ(in_open.Create("m"), nullptr);
+  EXPECT_NE(in_open.LastFailure().find("may be written by other users"), std::string::npos) << in_open.LastFailure();
+  EXPECT_TRUE(fs::is_empty(open_folder));
+
+  const fs::path linked = fs::path(dir_) / "linked";
+  fs::create_directory_symlink(temp_.path(), linked);
+  Mutexes in_linked(linked.string());
+  EXPECT_EQ(in_linked.Create("m"), nullptr);
+  EXPECT_NE(in_linked.LastFailure().find("not a folder"), std::string::npos) << in_linked.LastFailure();
 }
 
 }  // namespace

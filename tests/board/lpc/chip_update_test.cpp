@@ -176,21 +176,30 @@ TEST_F(SensorChipTest, SkippedTickKeepsEveryValue) {
   EXPECT_FLOAT_EQ(ec.GetVoltages()[0], 1.6f);
 }
 
-TEST_F(SensorChipTest, ClosedDriverGivesTheFloorValues) {
+// A closed driver has no ISA-bus mutex, and a bus whose lock cannot be had
+// is not used: the chips skip their updates and keep what they showed.
+TEST_F(SensorChipTest, ClosedDriverLeavesTheValuesAsTheyWere) {
   Tamber_Sim::FintekChip fintek = Tamber_Sim::AttachFintekChip(machine(), 0x4E, 0x0290);
   fintek.config.EnableEmbeddedController();
   fintek.monitor.SetVoltage(0, 1.2);
   fintek.config.SetEcVoltage(0, 1.2);
   F718XX chip(Tamber_Hardware_LPC::kChipF71889AD, 0x0290, 0x4E, 0x4F);
   EC ec;
+  chip.Update();
+  ec.Update();
+  const float fintek_volts = chip.GetVoltages()[0];
+  const float ec_volts = ec.GetVoltages()[0];
+  ASSERT_NEAR(fintek_volts, 1.2f, 0.01f);
+  ASSERT_NEAR(ec_volts, 1.2f, 0.01f);
   Ring0::Close(false);
+  fintek.monitor.SetVoltage(0, 0.8);
+  fintek.config.SetEcVoltage(0, 0.8);
 
   chip.Update();
   ec.Update();
 
-  EXPECT_FLOAT_EQ(chip.GetVoltages()[0], 0.008f);
-  EXPECT_EQ(chip.GetFans()[0], 0.0f);
-  EXPECT_EQ(ec.GetVoltages()[0], 0.0f);
+  EXPECT_EQ(chip.GetVoltages()[0], fintek_volts);
+  EXPECT_EQ(ec.GetVoltages()[0], ec_volts);
 }
 
 TEST_F(SensorChipTest, EmbeddedControllerReadsItsRamPage) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "hardware/driver/ring0.h"
+#include "hardware/smbus/smbus.h"
 #include "sim/clock/clock_chips.h"
 #include "sim/smbus/host_controller.h"
 #include "tests/support/simulated_machine.h"
@@ -31,6 +32,9 @@ class ClockChipTest : public SimulatedMachineTest {
     SimulatedMachineTest::SetUp();
     host_ = &Tamber_Sim::AttachSmbusController(machine());
     ASSERT_TRUE(Ring0::Open());
+    // The SMBus object, as the application's start-up makes it: the clocks
+    // use the one that exists.
+    ASSERT_TRUE(Tamber_Hardware::SMBus::GetInstance()->IsPresent());
   }
 
   Tamber_Sim::SmbusHostController& host() { return *host_; }

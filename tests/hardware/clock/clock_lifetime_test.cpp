@@ -1,6 +1,6 @@
 // The clock instances and the computer's Close: every instance but the Zq19
-// is released, and the Zq19 goes on working with the SMBus object made after
-// Close deleted the old one.
+// is released; the Zq19 fails while there is no SMBus object (it never makes
+// one) and works again with the one made after Close deleted the old one.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -63,15 +63,26 @@ TEST_F(ClockLifetimeTest, TheZq19OutlivesTheSmbusObjectCloseDeletes) {
   BlockClockChip& chip = host().AttachSlave<BlockClockChip>(0xD2);
   Tamber_Hardware::Computer computer(nullptr);
   computer.Open();
+  Tamber_Hardware::SMBus::GetInstance();
   Zq19ClockGenerator& zq19 = *Zq19ClockGenerator::GetInstance();
   ClockSettings settings;
   settings.frequency = 100'000'000;
   ASSERT_EQ(zq19.SetFrequency(kUsageBaseClock, &settings), kClockOk);
   computer.Close(false);
 
+  // After Close: no SMBus object, so the clock fails without making one
+  // (nothing would delete it, and making it may wait on the mutex).
+  host().ClearTransactions();
+  settings.frequency = 120'000'000;
+  EXPECT_EQ(zq19.SetFrequency(kUsageBaseClock, &settings), kClockFailed);
+  EXPECT_EQ(zq19.GetFrequency(kUsageBaseClock, &settings), kClockFailed);
+  EXPECT_EQ(Tamber_Hardware::SMBus::ExistingInstance(), nullptr);
+  EXPECT_TRUE(host().transactions().empty());
+
   // Opened again: the next use takes the SMBus object made after the old
   // one was deleted.
   computer.Open();
+  Tamber_Hardware::SMBus::GetInstance();
   settings.frequency = 140'000'001;
   EXPECT_EQ(zq19.SetFrequency(kUsageBaseClock, &settings), kClockOk);
   EXPECT_EQ(chip.Count(), 560);

@@ -107,6 +107,49 @@ TEST_F(GenericCpuTest, TimeStampCounterFrequency) {
   EXPECT_NE(report.find("Time Stamp Counter Frequency: 2000.000000 MHz\n"), std::string::npos) << report;
 }
 
+// An interval of 0.5 s or less is no measure: the sample becomes the new
+// baseline and the frequency stays.
+TEST_F(GenericCpuTest, ASampleHalfASecondOrLessAfterTheLastOnlyMovesTheBaseline) {
+  Install(CpuPreset::kAmd);
+  machine().clock().SetTscFrequency(3'400'000'000ull);
+  MakeGroup();
+  GenericCPU& cpu = Cpu();
+  cpu.Update();
+  machine().clock().AdvanceMilliseconds(1000);
+  cpu.Update();
+  ASSERT_DOUBLE_EQ(cpu.GetTscFrequency(), 3400.0);
+  machine().clock().SetTscFrequency(1'000'000'000ull);
+  for (uint64_t ms : {500u, 400u, 100u}) {
+    machine().clock().AdvanceMilliseconds(ms);
+    cpu.Update();
+    EXPECT_DOUBLE_EQ(cpu.GetTscFrequency(), 3400.0) << ms << " ms";
+  }
+  machine().clock().AdvanceMilliseconds(600);
+  cpu.Update();
+  EXPECT_DOUBLE_EQ(cpu.GetTscFrequency(), 1000.0);
+}
+
+// A counter read that took 0.1 ms or more between the two performance-counter
+// reads (a thread switch) is thrown away: no baseline, no frequency.
+TEST_F(GenericCpuTest, ASampleWhoseBracketTookATenthOfAMillisecondIsThrownAway) {
+  Install(CpuPreset::kAmd);
+  machine().clock().SetTscFrequency(3'400'000'000ull);
+  MakeGroup();
+  GenericCPU& cpu = Cpu();
+  machine().clock().SetTscReadNanoseconds(100'000);
+  for (int tick = 0; tick < 3; ++tick) {
+    cpu.Update();
+    machine().clock().AdvanceMilliseconds(1000);
+  }
+  EXPECT_EQ(cpu.GetTscFrequency(), 0.0);
+  // Just under the bound: measured.
+  machine().clock().SetTscReadNanoseconds(99'000);
+  cpu.Update();
+  machine().clock().AdvanceMilliseconds(1000);
+  cpu.Update();
+  EXPECT_NEAR(cpu.GetTscFrequency(), 3400.0, 1.0);
+}
+
 TEST_F(GenericCpuTest, ARefusedPinStillSamples) {
   Install(CpuPreset::kAmd);
   MakeGroup();

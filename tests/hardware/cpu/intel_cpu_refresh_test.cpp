@@ -2,6 +2,7 @@
 // generator), voltage identifiers, the clock-only refresh, and that every
 // per-core read lands on the processors of its own core.
 #include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -172,12 +173,66 @@ TEST_F(IntelRefreshTest, ClockGeneratorBaseClock) {
   EXPECT_FALSE(Active(Intel().GetUncoreFrequency()));
 }
 
-TEST_F(IntelRefreshTest, NehalemHasNoBaseClock) {
+TEST_F(IntelRefreshTest, NehalemHasNoBaseClockGenerator) {
   Install(CpuPreset::kNehalem);
   MakeGroup(10);
+  // Before the counter's frequency is measured nothing gives a base clock.
   EXPECT_EQ(Values(Intel().GetCoreClocks()), (std::vector<float>{0, 0, 0, 0}));
   EXPECT_FALSE(Active(Intel().GetBusSpeed()));
   EXPECT_EQ(clock_.reads, 0);
+}
+
+// Where no base clock can be read, the bus clock is the measured counter
+// frequency over the multiplier the processor knows: no running core shows
+// 0 MHz.
+TEST_F(IntelRefreshTest, WithoutABaseClockTheBusClockIsTheCounterFrequencyOverTheMultiplier) {
+  struct Case {
+    const char* what;
+    CpuPreset preset;
+    std::function<void(Tamber_Sim::Machine&, FakeClock&)> arrange;
+    bool clock_only;  // the clock-only refresh, else the regular one
+  };
+  const Case cases[] = {
+      {"Haswell on a board without the clock library", CpuPreset::kHaswell,
+       [](Tamber_Sim::Machine& m, FakeClock&) {
+         Tamber_ICCS::SetProcessorClockForTesting(nullptr);
+         m.clock_library().SetInstalled(false);
+       },
+       false},
+      {"Nehalem", CpuPreset::kNehalem, [](Tamber_Sim::Machine&, FakeClock&) {}, false},
+      {"a failed clock-chip read", CpuPreset::kHaswell,
+       [](Tamber_Sim::Machine&, FakeClock& clock) { clock.status = Tamber_ICCS::kClockFailed; }, false},
+      {"a failed clock-chip read, clock-only refresh", CpuPreset::kSkylakeX,
+       [](Tamber_Sim::Machine&, FakeClock& clock) { clock.status = Tamber_ICCS::kClockFailed; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Install(c.preset);
+    Tamber_ICCS::SetProcessorClockForTesting(&clock_);
+    clock_.status = Tamber_ICCS::kClockOk;
+    c.arrange(machine(), clock_);
+    MakeGroup(c.clock_only ? 8 : 10);
+    IntelCPU& cpu = Intel();
+    const size_t cores = cpu.GetCoreClocks().size();
+    for (unsigned core = 0; core < cores; ++core) PokeCore(0x198, core, 30 + core);  // Nehalem: bits 7:0
+    if (c.preset != CpuPreset::kNehalem)
+      for (unsigned core = 0; core < cores; ++core) PokeCore(0x198, core, (30 + core) << 8);
+    // Two samples a second apart measure the counter's frequency.
+    for (int tick = 0; tick < 2; ++tick) {
+      machine().clock().AdvanceMilliseconds(1000);
+      cpu.Update();
+    }
+    if (c.clock_only) cpu.RefreshClockSensors();
+    ASSERT_GT(cpu.GetTscFrequency(), 0.0);
+    ASSERT_GT(cpu.GetTscMultiplier(), 0.0);
+    const float bus = static_cast<float>(cpu.GetTscFrequency() / cpu.GetTscMultiplier());
+    std::vector<float> expected;
+    for (unsigned core = 0; core < cores; ++core) expected.push_back(static_cast<float>(30 + core) * bus);
+    EXPECT_EQ(Values(cpu.GetCoreClocks()), expected);
+    EXPECT_EQ(cpu.GetBusSpeed()->GetValue(), bus);
+    EXPECT_TRUE(Active(cpu.GetBusSpeed()));
+  }
+  Tamber_ICCS::SetProcessorClockForTesting(&clock_);
 }
 
 TEST_F(IntelRefreshTest, AFailedCoreReadsTheCounterFrequencyAndTheOthersReadTheirOwnCores) {
@@ -293,6 +348,62 @@ TEST_F(IntelRefreshTest, ACoreBelowEveryCachedRatioIsReReadABoundedNumberOfTimes
   EXPECT_EQ(reads.size(), 5u + 1 + IntelCPU::kMaxClockRereads);
   // The core shows the clock of the last ratio it read.
   EXPECT_EQ(Values(cpu.GetCoreClocks()), (std::vector<float>{4600, 4600, 4600, 4600, 4600, 1200}));
+}
+
+// Only a ratio below every cached ratio means the core has not risen yet: a
+// ratio between them is read once.
+TEST_F(IntelRefreshTest, ARatioBetweenTheCachedRatiosIsReadOnce) {
+  Install(CpuPreset::kSkylakeX);
+  for (unsigned core = 0; core < 6; ++core) PokeCore(0x198, core, 0x2A00);  // 42
+  MakeGroup(8);
+  IntelCPU& cpu = Intel();
+  std::vector<int32_t>& ratios = cpu.GetCoreRatios(Tamber_Hardware::ValueSource::Cached);
+  ratios.assign(ratios.size(), 45);
+  ratios[1] = 40;
+  machine().log().Clear();
+  cpu.RefreshClockSensors();
+  EXPECT_EQ(ReadsOn(0x198).size(), 6u);
+  EXPECT_EQ(Values(cpu.GetCoreClocks()), (std::vector<float>(6, 4200.0f)));
+}
+
+// The clock-only refresh reads nothing without a time-stamp counter or
+// without the counter's multiplier.
+TEST_F(IntelRefreshTest, ClockOnlyRefreshNeedsTheCounterAndItsMultiplier) {
+  for (const bool without_counter : {true, false}) {
+    SCOPED_TRACE(without_counter ? "no time-stamp counter" : "no multiplier");
+    Install(CpuPreset::kSkylakeX);
+    if (without_counter) {
+      for (unsigned cpu = 0; cpu < machine().processors().Count(); ++cpu) {
+        Tamber_Platform::CpuidRegisters leaf1;
+        ASSERT_TRUE(machine().processors().Cpuid(cpu, 1, 0, leaf1));
+        leaf1.edx &= ~(1u << 4);
+        machine().processors().OverrideCpuid(cpu, 1, 0, leaf1);
+      }
+    } else {
+      machine().faults().FailMsrRead(0xCE);
+    }
+    MakeGroup(8);
+    IntelCPU& cpu = Intel();
+    ASSERT_TRUE(without_counter ? !cpu.HasTsc() : cpu.GetTscMultiplier() == 0.0);
+    clock_.reads = 0;
+    machine().log().Clear();
+    cpu.RefreshClockSensors();
+    EXPECT_TRUE(ReadsOn(0x198).empty());
+    EXPECT_EQ(clock_.reads, 0);
+  }
+}
+
+// Each voltage read comes 1 ms after the previous one: a refresh sleeps 1 ms
+// per core.
+TEST_F(IntelRefreshTest, EachVoltageReadWaitsAMillisecond) {
+  for (const size_t cores : {4u, 6u, 10u}) {
+    SCOPED_TRACE(cores);
+    Install(CpuPreset::kCoffeeLake, CpuPresetOptions().WithCores(static_cast<unsigned>(cores)));
+    MakeGroup();
+    const uint64_t slept = machine().clock().SleptMilliseconds();
+    Intel().Update();
+    EXPECT_EQ(machine().clock().SleptMilliseconds() - slept, cores);
+  }
 }
 
 TEST_F(IntelRefreshTest, ClocksNeedACounterMultiplier) {

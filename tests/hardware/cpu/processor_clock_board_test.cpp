@@ -3,6 +3,8 @@
 // simulated clock-control library.
 #include <gtest/gtest.h>
 
+#include "hardware/smbus/smbus.h"
+
 #include <functional>
 
 #include "hardware/clock/zq12_clock_generator.h"
@@ -42,6 +44,7 @@ TEST_P(ProcessorBoardClockTest, BusSpeedComesFromTheBoardsGenerator) {
   SmbusHostController& host = Tamber_Sim::AttachSmbusController(machine());
   ASSERT_EQ(Tamber_Sim::AttachBoardClock(machine(), host, c.board), c.source);
   c.arrange(machine(), host);
+  Tamber_Hardware::SMBus::GetInstance();  // as the start-up makes it
   MakeGroup(c.board);
   Tamber_Hardware_CPU::IntelCPU& cpu = Intel();
   ASSERT_EQ(cpu.GetClock() != nullptr, c.bus > 0);

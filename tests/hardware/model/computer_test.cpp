@@ -7,8 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "common/text.h"
+#include "hardware/clock/icc_lib.h"
+#include "hardware/clock/zq16_clock_generator.h"
+#include "hardware/driver/ring0.h"
 #include "hardware/settings/persistent_settings.h"
 #include "hardware/smbios/smbios.h"
+#include "hardware/smbus/smbus.h"
+#include "sim/smbus/host_controller.h"
 #include "tests/hardware/model/model_fakes.h"
 #include "tests/support/simulated_machine.h"
 
@@ -173,6 +179,41 @@ TEST_F(ComputerTest, CloseRemovesTheNewestGroupFirst) {
   computer_.Close(true);
   EXPECT_EQ(log_, (Log{"removed /mainboard/0", "mainboard closed", "mainboard deleted", "removed /cpu/0",
                        "cpu closed", "cpu deleted"}));
+}
+
+// Close's steps in their order: the groups go while the driver, the SMBIOS
+// reader, the SMBus object and the clocks are there; then the driver closes
+// while the others are still there; then those are released, the clock
+// library last.
+TEST_F(ComputerTest, CloseRemovesTheGroupsThenClosesTheDriverThenReleasesTheRest) {
+  Tamber_Sim::AttachSmbusController(machine());
+  machine().clock_library().Install(11);
+  computer_.SetCPUGroupFactory(Factory("cpu", 1));
+  computer_.SetCPUEnabled(true);
+  computer_.Open();
+  ASSERT_TRUE(SMBus::GetInstance()->IsPresent());
+  ASSERT_NE(Tamber_ICCS::IccLib::GetInstance(), nullptr);
+  ASSERT_NE(Tamber_ICCS::Zq16ClockGenerator::GetInstance(), nullptr);
+
+  Log steps;
+  auto note = [&steps](const char* step) {
+    steps.push_back(Tamber::Text::Format("%s: driver %d, smbios %d, smbus %d", step, Ring0::IsInitialised() ? 1 : 0,
+                                         SMBIOS::HasInstance() ? 1 : 0, SMBus::ExistingInstance() ? 1 : 0));
+  };
+  computer_.HardwareRemoved().Subscribe([&](IHardware*) { note("group removed"); });
+  machine().driver_host().SetCloseDeviceObserver([&] { note("driver closed"); });
+  machine().clock_library().SetReleaseObserver([&] { note("clock library released"); });
+  computer_.Close(false);
+  machine().driver_host().SetCloseDeviceObserver(nullptr);
+  machine().clock_library().SetReleaseObserver(nullptr);
+
+  EXPECT_EQ(steps, (Log{"group removed: driver 1, smbios 1, smbus 1", "driver closed: driver 1, smbios 1, smbus 1",
+                        "clock library released: driver 0, smbios 0, smbus 0"}));
+  EXPECT_FALSE(Ring0::IsInitialised());
+  EXPECT_FALSE(SMBIOS::HasInstance());
+  EXPECT_EQ(SMBus::ExistingInstance(), nullptr);
+  EXPECT_FALSE(Tamber_ICCS::IccLib::HasInstance());
+  EXPECT_FALSE(Tamber_ICCS::Zq16ClockGenerator::HasInstance());
 }
 
 TEST_F(ComputerTest, CloseOnAComputerNeverOpenedDoesNothing) {

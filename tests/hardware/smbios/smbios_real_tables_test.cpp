@@ -238,5 +238,54 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// Firmware that lists its flash ROM as a memory device: a non-volatile
+// device (ROM, flash, EEPROM, FEPROM, EPROM) is not system memory. It sets no
+// type, adds no size and fills no slot, so the summary is the one of the
+// table without it. The device is put before the first real one, where a
+// slot it took would move every slot bit.
+TEST(SMBIOSMemorySummary, NonVolatileMemoryDevicesAreNotSystemMemory) {
+  const auto tables = Tamber_Sim::LoadSmbiosDump(kData / "siderolabs-go-smbios/SuperMicro-Dual-Xeon.dumpbin");
+  ASSERT_TRUE(tables);
+  const SMBIOS real(*tables);
+  ASSERT_EQ(real.GetMemoryTypeName(), "DDR3");
+  ASSERT_GT(real.GetMemoryTotal(), 0u);
+
+  // The first memory device's place and bytes (formatted area and strings).
+  const std::vector<uint8_t>& table = tables->table;
+  size_t at = 0, first = 0, first_end = 0;
+  while (at + 4 <= table.size()) {
+    size_t next = at + table[at + 1];
+    while (next + 1 < table.size() && !(table[next] == 0 && table[next + 1] == 0)) ++next;
+    next += 2;
+    if (table[at] == 17) {
+      first = at;
+      first_end = next;
+      break;
+    }
+    at = next;
+  }
+  ASSERT_NE(first_end, 0u);
+  ASSERT_GE(table[first + 1], 0x13);
+
+  for (const uint8_t type : {0x08, 0x09, 0x0A, 0x0B, 0x0C}) {  // ROM, flash, EEPROM, FEPROM, EPROM
+    SCOPED_TRACE(static_cast<int>(type));
+    std::vector<uint8_t> device(table.begin() + static_cast<std::ptrdiff_t>(first),
+                                table.begin() + static_cast<std::ptrdiff_t>(first_end));
+    device[0x02] = 0xF0;  // its own handle
+    device[0x03] = 0xF0;
+    device[0x0C] = 16;  // 16 MB
+    device[0x0D] = 0;
+    device[0x12] = type;
+    Tamber_Platform::SmbiosTables with_rom = *tables;
+    with_rom.table.insert(with_rom.table.begin() + static_cast<std::ptrdiff_t>(first), device.begin(), device.end());
+    const SMBIOS s(with_rom);
+    EXPECT_EQ(s.GetMemoryDevices().size(), real.GetMemoryDevices().size() + 1);
+    EXPECT_EQ(s.GetMemoryTypeName(), "DDR3");
+    EXPECT_EQ(s.GetMemoryType(), real.GetMemoryType());
+    EXPECT_EQ(s.GetMemoryTotal(), real.GetMemoryTotal());
+    EXPECT_EQ(s.GetMemorySlotMask(), real.GetMemorySlotMask());
+  }
+}
+
 }  // namespace
 }  // namespace Tamber_Hardware

@@ -59,10 +59,22 @@ class CountingMutexes final : public Tamber_Platform::IMutexes {
  public:
   CountingMutexes(std::unique_ptr<Tamber_Platform::IMutexes> inner, MutexCalls& calls)
       : inner_(std::move(inner)), calls_(calls) {}
-  std::unique_ptr<INamedMutex> Create(const std::string& name) override { return Wrap(inner_->Create(name)); }
-  std::unique_ptr<INamedMutex> Open(const std::string& name) override { return Wrap(inner_->Open(name)); }
+  std::unique_ptr<INamedMutex> Create(const std::string& name) override {
+    return Refused(name) ? nullptr : Wrap(inner_->Create(name));
+  }
+  std::unique_ptr<INamedMutex> Open(const std::string& name) override {
+    return Refused(name) ? nullptr : Wrap(inner_->Open(name));
+  }
+  std::string LastFailure() override { return "a link was planted there"; }
+
+  // Bus mutexes that cannot be had (as when a link was planted in place of
+  // a lock file).
+  bool refuse_bus_mutexes = false;
 
  private:
+  bool Refused(const std::string& name) const {
+    return refuse_bus_mutexes && (name == SMBus::kMutexName || name == Ring0::kIsaBusMutexName);
+  }
   std::unique_ptr<INamedMutex> Wrap(std::unique_ptr<INamedMutex> mutex) {
     if (!mutex || mutex->Name() != SMBus::kMutexName) return mutex;
     return std::make_unique<CountingMutex>(std::move(mutex), calls_);
@@ -77,7 +89,9 @@ class SMBusTest : public Tamber::Testing::SimulatedMachineTest {
     SimulatedMachineTest::SetUp();
     // The same machine's services, with the mutexes counted.
     auto services = machine().MakeServices();
-    services->mutexes = std::make_unique<CountingMutexes>(std::move(services->mutexes), mutex_calls);
+    auto mutexes = std::make_unique<CountingMutexes>(std::move(services->mutexes), mutex_calls);
+    counting_mutexes = mutexes.get();
+    services->mutexes = std::move(mutexes);
     Tamber_Platform::Install(std::move(services));
     host = &Tamber_Sim::AttachSmbusController(machine(), kBase);
     chip = &host->AttachSlave<RegisterMapSlave>(kChip);
@@ -111,6 +125,7 @@ class SMBusTest : public Tamber::Testing::SimulatedMachineTest {
   uint64_t Now() { return machine().clock().Milliseconds(); }
 
   MutexCalls mutex_calls;
+  CountingMutexes* counting_mutexes = nullptr;
   SmbusHostController* host = nullptr;
   RegisterMapSlave* chip = nullptr;
   RegisterMapSlave* clock_slave = nullptr;
@@ -466,6 +481,33 @@ TEST_F(SMBusTest, AMutexHeldByAnotherProgramFailsTheTransactionWithoutTraffic) {
   // 50 ms later the other program lets go within the next wait.
   EXPECT_TRUE(bus.WriteByte(kChip, 0x10, 1));
   EXPECT_EQ(mutex_calls.releases, 1);
+}
+
+// A bus lock that cannot be had means that bus is not used: the SMBus is not
+// present and the Super I/O work does not go ahead; the status log says why.
+TEST_F(SMBusTest, ABusMutexThatCannotBeHadLeavesThatBusUnused) {
+  Ring0::Close(false);
+  Ring0::ResetForTesting();
+  counting_mutexes->refuse_bus_mutexes = true;
+  ASSERT_TRUE(Ring0::Open());
+  EXPECT_FALSE(Ring0::IsaBusGuard(100).ok());
+
+  machine().log().Clear();
+  SMBus* bus = SMBus::GetInstance();
+  EXPECT_FALSE(bus->IsPresent());
+  uint8_t byte = 0;
+  EXPECT_FALSE(bus->ReadByte(kChip, 0x10, &byte));
+  EXPECT_FALSE(bus->WriteByte(kChip, 0x10, 1));
+  EXPECT_EQ(PortAccesses(), 0u);
+  EXPECT_TRUE(chip->writes().empty());
+  const std::string& log = Ring0::GetStatusLog();
+  EXPECT_NE(log.find("Status: the ISA-bus mutex cannot be had (a link was planted there); the Super I/O chips are "
+                     "not used\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Status: the SMBus mutex cannot be had (a link was planted there); the SMBus is not used\n"),
+            std::string::npos)
+      << log;
 }
 
 TEST_F(SMBusTest, AnAbandonedMutexCountsAsObtained) {
