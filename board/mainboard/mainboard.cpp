@@ -4,6 +4,7 @@
 
 #include "board/lpc/lpcio.h"
 #include "board/mainboard/board_tables.h"
+#include "board/mainboard/control_tables.h"
 #include "board/mainboard/sensor_tables.h"
 #include "board/mainboard/superio_hardware.h"
 #include "common/text.h"
@@ -32,14 +33,23 @@ std::string Decimal(uint32_t value) { return Format("%d", static_cast<int32_t>(v
 
 }  // namespace
 
-BoardTables MakeBoardTables() {
+BoardTables MakeBoardTables(Tamber_Hardware::BoardModel board, uint32_t cpu_model,
+                            const Tamber_Hardware_LPC::SuperIOConfig& superio) {
   BoardTables tables;
   tables.layout = [](const SensorLayoutQuery& query) {
     const SensorQuery sensor_query{query.board_model, query.chip->GetChip(), query.manufacturer, query.cpu_model,
                                    query.chip->GetAddress()};
     return SelectSensorLayout(sensor_query, IntegratedGraphicsPresent);
   };
-  // The channel list and the controls come with the board's control tables.
+  auto controls = std::make_shared<const BoardControlTable>(SelectControlTable(board, cpu_model));
+  tables.channels = controls->channels;
+  tables.controls = [controls, superio](const ControlRequest& request) -> std::unique_ptr<Tamber_Hardware::IControl> {
+    const ControlTarget target =
+        request.on_control_sensor ? ControlTarget::kControlSensor : ControlTarget::kVoltageSensor;
+    const ControlEntry* entry = FindControl(*controls, request.channel, target);
+    if (entry == nullptr) return nullptr;
+    return MakeControl(entry->spec, {*request.sensor, request.settings, request.oem_digit, superio});
+  };
   return tables;
 }
 
@@ -65,7 +75,7 @@ Mainboard::Mainboard(Tamber_Hardware::SMBIOS* smbios, Tamber_Hardware::ISettings
   if (smbios_ != nullptr && smbios_->GetProcessor() != nullptr) processor_name_ = smbios_->GetProcessor()->GetVersion();
 
   lpcio_ = std::make_unique<Tamber_Hardware_LPC::LPCIO>(board_model_);
-  const BoardTables tables = MakeBoardTables();
+  const BoardTables tables = MakeBoardTables(board_model_, ReadCpuDisplayModel(), lpcio_->GetSuperIOConfig());
   for (const auto& chip : lpcio_->GetChips()) {
     owned_sub_hardware_.push_back(std::make_unique<SuperIOHardware>(smbios_, this, chip.get(), manufacturer_,
                                                                     board_model_, settings_, tables));

@@ -23,15 +23,19 @@ class SMBIOS;
 }
 namespace Tamber_Hardware_LPC {
 class LPCIO;
+class SuperIOConfig;
 }
 
 namespace Tamber_Hardware_Mainboard {
 
 struct BoardTables;
 
-// The tables the board sensor hardware is built from: the per-board sensor
-// tables (and, once they exist, the control tables).
-BoardTables MakeBoardTables();
+// The tables the board sensor hardware of `board` is built from: the
+// per-board sensor tables and the control tables for a processor of display
+// model `cpu_model`; the controls that need the Super I/O reach it through
+// `superio` (the chip detection found).
+BoardTables MakeBoardTables(Tamber_Hardware::BoardModel board, uint32_t cpu_model,
+                            const Tamber_Hardware_LPC::SuperIOConfig& superio);
 
 // Shows a message the user must see (a message box in the application).
 using MessageSink = std::function<void(std::string_view text)>;

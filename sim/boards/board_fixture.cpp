@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "sim/boards/board_control_chips.h"
 #include "sim/boards/board_pci.h"
 #include "sim/clock/clock_chips.h"
 #include "sim/machine.h"
@@ -145,6 +146,7 @@ void BoardFixture::Install(Machine& machine) {
   processor.version = description_.processor_version;
   processor.upgrade = description_.processor_upgrade;
   tables.AddProcessor(processor);
+  if (description_.oem_digit != 0) tables.AddOemVariant(static_cast<uint8_t>('0' + description_.oem_digit % 10));
   tables.AddEnd();
   machine.smbios() = tables.Build();
 
@@ -157,6 +159,7 @@ void BoardFixture::Install(Machine& machine) {
     InstallTypicalClockLibrary(machine.clock_library());
   InstallBoardGraphics(machine, description_.integrated_graphics);
   sensors_ = BoardSensorSet::Attach(machine, *smbus_, description_.sensors, description_.seed);
+  control_chips_ = BoardControlChips::Attach(machine, *smbus_, sensors_.get(), description_);
 }
 
 }  // namespace Tamber_Sim

@@ -12,6 +12,7 @@ namespace Tamber_Sim {
 
 class Machine;
 class SmbusHostController;
+class BoardControlChips;
 
 // A simulated board: what its firmware says (SMBIOS strings), the processor
 // it carries, its SMBus host controller and, as the board devices are
@@ -32,6 +33,8 @@ struct BoardDescription {
   bool integrated_graphics = false;  // a display function at 0:2.0
   BoardSensors sensors;              // chips, rails, temperatures and fans
   uint64_t seed = 1;                 // of the readings' drift and noise
+  uint8_t oem_digit = 0;             // the firmware's OEM variant digit (0 to 9)
+  bool low_vccio_base = false;       // X99 boards: the VCCIO regulator runs from 0.95 V, strapped so
 };
 
 class BoardFixture {
@@ -55,11 +58,14 @@ class BoardFixture {
   // The board's sensor chips and their readings once installed (null for a
   // board without chips).
   BoardSensorSet* sensors() const { return sensors_.get(); }
+  // The board's offset DACs and GPIO-selected rails once installed.
+  BoardControlChips* control_chips() const { return control_chips_.get(); }
 
  private:
   BoardDescription description_;
   SmbusHostController* smbus_ = nullptr;
   std::shared_ptr<BoardSensorSet> sensors_;
+  std::shared_ptr<BoardControlChips> control_chips_;
 };
 
 }  // namespace Tamber_Sim

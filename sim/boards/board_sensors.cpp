@@ -90,8 +90,10 @@ BoardSensors DescribeBoardSensors(int model) {
     case 2:
     case 6:
       AddFintekCommon(s);
-      AddRails(s, {Vcc3(), {kFintek, 1, "VCORE", 1.20, Direct()}, {kFintek, 2, "VDIMM", 1.20, Direct()},
-                   {kFintek, 3, "VPCH", 1.05, Direct()}, Vsb3()});
+      // Board 2's memory rail takes 1.25 V or 1.35 V.
+      AddRails(s, {Vcc3(), {kFintek, 1, "VCORE", 1.20, Direct()},
+                   {kFintek, 2, "VDIMM", model == 2 ? 1.25 : 1.20, Direct()}, {kFintek, 3, "VPCH", 1.05, Direct()},
+                   Vsb3()});
       break;
     case 7:
     case 8:
@@ -278,6 +280,7 @@ struct BoardSensorSet::Chips {
   SuperIOChip* ec = nullptr;
   BoardMonitorChip* board_monitor = nullptr;
   Lpc1224MonitorChip* lpc1224 = nullptr;
+  SuperIOChip* superio = nullptr;
   Nct7802yChip* nct_near = nullptr;
   Nct7802yChip* nct_far = nullptr;
 };
@@ -344,6 +347,7 @@ std::shared_ptr<BoardSensorSet> BoardSensorSet::Attach(Machine& machine, SmbusHo
   if (s.fintek) {
     SuperIOChip& config = AttachSuperIOChip(machine, kFintekIndexPort, 0x10, s.fintek_revision);
     config.state().base = kFintekBase;
+    chips.superio = &config;
     auto monitor = std::make_unique<FintekMonitor>();
     chips.fintek = monitor.get();
     machine.ports().AttachDevice(kFintekBase + 5, FintekMonitor::kPortCount,
@@ -375,7 +379,9 @@ void BoardSensorSet::Apply(uint64_t step) {
   auto nct = [&c](SensorChipSlot slot) { return slot == kNctNear ? c.nct_near : c.nct_far; };
   for (size_t i = 0; i < s.rails.size(); ++i) {
     const BoardRail& rail = s.rails[i];
-    const double pin = rail.network.PinVolts(physics_.RailVolts(i, step));
+    double volts = physics_.RailVolts(i, step);
+    if (i < drivers_.size() && drivers_[i] && rail.nominal != 0.0) volts *= drivers_[i]() / rail.nominal;
+    const double pin = rail.network.PinVolts(volts);
     switch (rail.slot) {
       case kFintek: if (c.fintek) c.fintek->SetVoltage(rail.input, pin); break;
       case kEc: if (c.ec) c.ec->SetEcVoltage(rail.input, pin); break;
@@ -399,5 +405,15 @@ void BoardSensorSet::Apply(uint64_t step) {
     if ((f.slot == kNctNear || f.slot == kNctFar) && nct(f.slot)) nct(f.slot)->SetFanRpm(f.input, rpm);
   }
 }
+
+void BoardSensorSet::DriveRail(const std::string& name, std::function<double()> volts) {
+  const BoardSensors& s = physics_.sensors();
+  drivers_.resize(s.rails.size());
+  for (size_t i = 0; i < s.rails.size(); ++i)
+    if (s.rails[i].name == name) drivers_[i] = volts;
+  Apply(step_);
+}
+
+SuperIOChip* BoardSensorSet::superio() const { return chips_->superio; }
 
 }  // namespace Tamber_Sim

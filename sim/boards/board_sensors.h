@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@ namespace Tamber_Sim {
 
 class Machine;
 class SmbusHostController;
+class SuperIOChip;
 
 // Where a board's sensor input sits.
 enum class SensorChipSlot : uint8_t {
@@ -104,12 +106,20 @@ class BoardSensorSet {
   // One step on (the trigger the chips' devices pull).
   void Advance() { Apply(step_ + 1); }
 
+  // Lets a regulator or offset DAC drive the rails named `name` (the
+  // board's name): their readings follow `volts` from now on, with the
+  // rail's own ripple. The readings of the current step are written again.
+  void DriveRail(const std::string& name, std::function<double()> volts);
+  // The Fintek Super I/O's configuration device; null without one.
+  SuperIOChip* superio() const;
+
   struct Chips;
   BoardSensorSet(BoardSensors sensors, uint64_t seed);
   ~BoardSensorSet();
 
  private:
   BoardPhysics physics_;
+  std::vector<std::function<double()>> drivers_;  // per rail; empty: the physics alone
   uint64_t step_ = 0;
   std::unique_ptr<Chips> chips_;
 };
