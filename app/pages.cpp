@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/voltages_page.h"
+
 namespace Tamber_GUI {
 
 std::vector<PageEntry>& PageTable() {
@@ -12,7 +14,7 @@ std::vector<PageEntry>& PageTable() {
       {"Monitoring", nullptr, 204, {}},
       {"LED", nullptr, 205, {1, 3, 5, 8, 9, 10}},
       {"Overclocking", nullptr, 206, {}},
-      {"Voltages", nullptr, 207, {}},
+      {"Voltages", Tamber_UI::PageFactoryOf<CVoltages>(), 207, {}},
       {"Processes", nullptr, 208, {}},
       {"Options", nullptr, 209, {}},
   };

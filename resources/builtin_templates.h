@@ -10,5 +10,6 @@ namespace Tamber_Resources {
 
 DialogTemplate AboutDialogTemplate();  // 100
 DialogTemplate MainDialogTemplate();   // 200
+DialogTemplate VoltagesPageTemplate(); // 207
 
 }  // namespace Tamber_Resources

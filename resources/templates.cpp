@@ -13,6 +13,7 @@ using TemplateMaker = DialogTemplate (*)();
 constexpr TemplateMaker kBuiltIn[] = {
     &AboutDialogTemplate,
     &MainDialogTemplate,
+    &VoltagesPageTemplate,
 };
 
 std::map<int, DialogTemplate>& Registry() {
