@@ -113,6 +113,16 @@ int CVoltages::GetRowCount() const {
   return static_cast<int>(controls_.size());
 }
 
+ISensor* CVoltages::GetRowSensor(int row) const {
+  if (row < 0 || row >= GetRowCount()) return nullptr;
+  const auto index = static_cast<size_t>(row);
+  if (!set_) return sensors_[index];
+  if (row >= combo_rows_) return others_[index - static_cast<size_t>(combo_rows_)];
+  IComboVoltage* combo = combos_[index / 2];
+  const int mode = GetDlgItem(kRadio + (row & ~1)).GetCheck() == Tamber_UI::BST_CHECKED ? 0 : 1;
+  return row % 2 == 0 ? combo->GetTargetSensor(mode) : combo->GetOffsetSensor(mode);
+}
+
 void CVoltages::DoDataExchange(Tamber_UI::DataExchange& dx) {
   Dialog::DoDataExchange(dx);
   for (int r = 0; r < kRows; ++r) Tamber_UI::DDX_Text(dx, kValue + r, value_texts_[static_cast<size_t>(r)]);

@@ -72,6 +72,8 @@ class CVoltages : public Tamber_UI::Dialog, public Orlo_Utility::IObserver {
   // The rows in use: 2 × combos + others with a set, the listed controls
   // without one.
   int GetRowCount() const;
+  // The sensor row r shows now; null for a row without one.
+  Tamber_Hardware::ISensor* GetRowSensor(int row) const;
 
  protected:
   bool OnInitDialog() override;
