@@ -607,4 +607,127 @@ TEST_F(VoltagesPageTest, TheSelectionIsTheEntryTheValueEquals) {
   });
 }
 
+// --- Board-specific details -------------------------------------------------------------------------
+
+// On boards 3 to 6 the regulator at 0x60 tells whether a plane is held in
+// override: register 0xE3 non-zero, or else bit 7 of 0xE5.
+TEST_F(VoltagesPageTest, TheRegulatorOfBoards3To6CanReportOverride) {
+  struct Case {
+    int board;
+    std::optional<uint8_t> e3;  // none: the read is not acknowledged
+    uint8_t e5;
+    bool override_mode;
+  };
+  const Case cases[] = {
+      {4, 0x00, 0x00, false}, {4, 0x01, 0x00, true}, {4, 0x00, 0x80, true}, {4, 0x00, 0x7F, false},
+      {4, std::nullopt, 0x80, true}, {3, 0x20, 0x00, true}, {6, 0x00, 0xFF, true}, {13, 0x01, 0x80, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Format("board %d E3 %d E5 %02X", c.board, c.e3 ? *c.e3 : -1, c.e5));
+    Restart();
+    UseBoard(c.board);
+    auto& regulator = fixture_->smbus()->AttachSlave<Tamber_Sim::RegisterMapSlave>(0x60);
+    regulator.SetByte(0xE3, c.e3.value_or(0xFF));
+    if (!c.e3) regulator.FailNoAck(0xE3);
+    regulator.SetByte(0xE5, c.e5);
+    Run([&](CTamberDlg&, CVoltages& page) {
+      EXPECT_EQ(page.GetDlgItem(CVoltages::kRadio + 1).GetCheck(), c.override_mode ? 1 : 0);
+      EXPECT_EQ(page.GetDlgItem(CVoltages::kRadio + 0).GetCheck(), c.override_mode ? 0 : 1);
+    });
+  }
+}
+
+TEST_F(VoltagesPageTest, Board4ColoursTheLabelsByTheValueChosen) {
+  const Tamber_UI::COLORREF green = Tamber_UI::RGB(0, 255, 0);
+  const Tamber_UI::COLORREF yellow = Tamber_UI::RGB(255, 255, 0);
+  const Tamber_UI::COLORREF red = Tamber_UI::RGB(255, 0, 0);
+  struct Case {
+    const char* label;
+    const char* text;
+    Tamber_UI::COLORREF colour;
+  };
+  const Case cases[] = {
+      {"DIMM Voltage", "1.35", green},        {"DIMM Voltage", "1.4", yellow},    {"DIMM Voltage", "1.6", yellow},
+      {"DIMM Voltage", "1.61", red},          {"Vcore Offset Voltage", "0.149", green},
+      {"Vcore Offset Voltage", "0.15", yellow}, {"Vcore Target Voltage", "1.51", red},
+      {"VGT Target Voltage", "1.32", green},  {"PCH 1.0V", "1.15", yellow},       {"VCCPLL_OC", "1.25", red},
+      {"VCCIO", "1.1", green},                {"VSA", "1.4", yellow},             {"VCCST", "1.41", red},
+  };
+  UseBoard(4);
+  Run([&](CTamberDlg&, CVoltages& page) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(Format("%s %s", c.label, c.text));
+      Type(page, c.label, c.text);
+      const Tamber_UI::CtlColor colour = page.GetDlgItem(CVoltages::kLabel + RowOf(page, c.label)).QueryCtlColor();
+      ASSERT_TRUE(colour.text_color.has_value());
+      EXPECT_EQ(*colour.text_color, c.colour);
+    }
+    // The GT target's bounds are lower while its radio is not the one
+    // selected.
+    ASSERT_TRUE(Testing::Click(page.GetDlgItem(CVoltages::kRadio + 3)));
+    Type(page, "VGT Target Voltage", "1.32");
+    EXPECT_EQ(page.GetDlgItem(CVoltages::kLabel + 2).QueryCtlColor().text_color, yellow);
+    // Readings are blue on every board.
+    EXPECT_EQ(page.GetDlgItem(CVoltages::kReading + RowOf(page, "DIMM Voltage")).QueryCtlColor().text_color,
+              Tamber_UI::RGB(0, 0, 255));
+  });
+  Restart();
+  UseBoard(13);
+  Run([&](CTamberDlg&, CVoltages& page) {
+    Type(page, "DIMM Voltage", "1.7");
+    EXPECT_FALSE(page.GetDlgItem(CVoltages::kLabel + RowOf(page, "DIMM Voltage")).QueryCtlColor().text_color);
+    EXPECT_EQ(page.GetDlgItem(CVoltages::kReading + RowOf(page, "DIMM Voltage")).QueryCtlColor().text_color,
+              Tamber_UI::RGB(0, 0, 255));
+  });
+}
+
+// Shown: the readings at once and every second; hidden: no timer. Board
+// 13 shows its memory rail 10 mV higher; the plane rows get no reading.
+TEST_F(VoltagesPageTest, ReadingsFollowTheSensorsWhileThePageIsShown) {
+  for (int board : {4, 13}) {
+    SCOPED_TRACE(Format("board %d", board));
+    Restart();
+    UseBoard(board);
+    Run([&](CTamberDlg&, CVoltages& page) {
+      ASSERT_TRUE(page.PostMessage(Tamber_UI::WM_ACTIVATE, Tamber_UI::WA_ACTIVE));
+      Testing::ProcessPostedMessages();
+      EXPECT_EQ(Testing::RunningTimers(page), (std::map<unsigned, unsigned>{{1, 1000}}));
+      const int dimm = RowOf(page, "DIMM Voltage");
+      const float correction = board == 13 ? 0.01f : 0.0f;
+      EXPECT_EQ(page.GetDlgItemText(CVoltages::kReading + dimm),
+                Format("%.3f", page.GetRowSensor(dimm)->GetValue() + correction));
+      for (int row = 0; row < 4; ++row) EXPECT_EQ(page.GetDlgItemText(CVoltages::kReading + row), "") << row;
+      ASSERT_TRUE(page.PostMessage(Tamber_UI::WM_ACTIVATE, Tamber_UI::WA_INACTIVE));
+      Testing::ProcessPostedMessages();
+      EXPECT_TRUE(Testing::RunningTimers(page).empty());
+    });
+  }
+}
+
+// Showing or hiding the page drops what was typed and not applied, and the
+// plane rows read the hardware again.
+TEST_F(VoltagesPageTest, ActivationDropsUnappliedEditsAndRereadsThePlanes) {
+  UseBoard(4);
+  Run([&](CTamberDlg&, CVoltages& page) {
+    Type(page, "DIMM Voltage", "1.5");
+    Type(page, "Vcore Target Voltage", "1.4");
+    // Someone else set the IA target to 1.3 V (1331/1024 V).
+    Tamber_Sim::OcMailbox* mailbox = Mailbox();
+    mailbox->SetDomainConfig(0, (mailbox->DomainConfig(0, 0, 0) & ~0xFFF00u) | 1331u << 8);
+    ASSERT_TRUE(page.PostMessage(Tamber_UI::WM_ACTIVATE, Tamber_UI::WA_ACTIVE));
+    Testing::ProcessPostedMessages();
+    EXPECT_EQ(page.GetDlgItemText(CVoltages::kValue + RowOf(page, "DIMM Voltage")), "1.200");
+    EXPECT_EQ(page.GetDlgItemText(CVoltages::kValue + RowOf(page, "Vcore Target Voltage")), "1.300");
+    EXPECT_FALSE(page.GetDlgItem(CVoltages::kApply).IsWindowEnabled());
+  });
+  // Without a set the later row of a processor pair decides its radio: the
+  // offset's code 5 selects "Adaptive".
+  Restart();
+  UseBoard(23);
+  Run([&](CTamberDlg&, CVoltages& page) {
+    EXPECT_EQ(page.GetDlgItem(CVoltages::kRadio + 0).GetCheck(), 0);
+    EXPECT_EQ(page.GetDlgItem(CVoltages::kRadio + 1).GetCheck(), 1);
+  });
+}
+
 }  // namespace
