@@ -11,6 +11,7 @@
 #include "board/controls/chl_controls.h"
 #include "board/controls/ir_controls.h"
 #include "board/controls/isl_controls.h"
+#include "board/controls/offset_dac_controls.h"
 #include "hardware/driver/ring0.h"
 #include "hardware/model/hardware.h"
 #include "hardware/model/sensor.h"
@@ -19,9 +20,11 @@
 #include "platform/platform.h"
 #include "sim/machine.h"
 #include "sim/regulators/chl_regulator.h"
+#include "sim/regulators/f72262_dac.h"
 #include "sim/regulators/ir35204_regulator.h"
 #include "sim/regulators/ir_vid_regulator.h"
 #include "sim/regulators/isl_regulator.h"
+#include "sim/regulators/up1816p_dac.h"
 #include "sim/smbus/host_controller.h"
 
 namespace {
@@ -123,5 +126,28 @@ void BM_ISL95138Trim(benchmark::State& state) {
       -0.05f, 0.05f, 6);
 }
 BENCHMARK(BM_ISL95138Trim);
+
+void BM_F72262(benchmark::State& state) {
+  // The channel register: the code comes from the table built once.
+  WriteThrough(
+      state,
+      [](auto& host, const auto& sensor, auto* settings) {
+        host.template AttachSlave<Tamber_Sim::F72262Dac>(0x6A);
+        return std::make_unique<Tamber_Hardware_LPC::F72262>(sensor, settings, 0x6A, 2, 1200, 3000, 1200, 2490);
+      },
+      1.3f, 2.8f, 1);
+}
+BENCHMARK(BM_F72262);
+
+void BM_UP1816P(benchmark::State& state) {
+  WriteThrough(
+      state,
+      [](auto& host, const auto& sensor, auto* settings) {
+        host.template AttachSlave<Tamber_Sim::Up1816pDac>(0x22);
+        return std::make_unique<Tamber_Hardware_LPC::UP1816P>(sensor, settings, 0x22, 1, 900, 1400, 1050, 0);
+      },
+      0.95f, 1.35f, 1);
+}
+BENCHMARK(BM_UP1816P);
 
 }  // namespace

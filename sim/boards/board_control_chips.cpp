@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sim/boards/board_fixture.h"
+#include "sim/boards/board_regulators.h"
 #include "sim/boards/board_sensors.h"
 #include "sim/regulators/f72262_dac.h"
 #include "sim/regulators/up1816p_dac.h"
@@ -131,6 +132,7 @@ Strap VccioStrap(int board) { return board == 18 ? Strap{0xA2, 1} : Strap{0xB2, 
 std::shared_ptr<BoardControlChips> BoardControlChips::Attach(Machine&, SmbusHostController& smbus,
                                                              BoardSensorSet* sensors, const BoardDescription& board) {
   auto chips = std::make_shared<BoardControlChips>();
+  AttachBoardRegulators(smbus, sensors, board);
   const bool x99 = board.model >= 18 && board.model <= 22;
   for (const DacChannel& channel : kChannels) {
     if (!On(channel, board.model)) continue;

@@ -13,8 +13,9 @@ class F72262Dac;
 class Up1816pDac;
 struct BoardDescription;
 
-// The chips that set a board's voltages besides its regulators: the offset
-// DACs on the SMBus and the Super I/O GPIO pin of a two-level memory rail.
+// The chips that set a board's voltages: its regulators (board_regulators.h),
+// the offset DACs on the SMBus and the Super I/O GPIO pin of a two-level
+// memory rail.
 // Each output is wired to the board rail it trims, so the rail (and the
 // sensor that reads it) follows what the program writes. At power-on the
 // firmware has set every DAC channel to the code nearest its rail's nominal

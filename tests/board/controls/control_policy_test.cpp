@@ -15,14 +15,19 @@
 #include "board/controls/ir356x_controls.h"
 #include "board/controls/ir_controls.h"
 #include "board/controls/isl_controls.h"
+#include "board/controls/offset_dac_controls.h"
+#include "board/controls/siogpio_control.h"
 #include "hardware/cpu/haswell_voltage.h"
 #include "hardware/driver/oc_mailbox.h"
 #include "sim/cpu/presets.h"
 #include "sim/regulators/chl_regulator.h"
 #include "sim/regulators/ir35204_regulator.h"
 #include "sim/regulators/ir_vid_regulator.h"
+#include "sim/regulators/f72262_dac.h"
 #include "sim/regulators/isl_regulator.h"
 #include "sim/regulators/pmbus_regulator.h"
+#include "sim/regulators/up1816p_dac.h"
+#include "sim/superio/gpio_dimm_rail.h"
 #include "sim/superio/superio_chip.h"
 #include "tests/board/controls/control_fixture.h"
 
@@ -44,6 +49,7 @@ struct Rig {
   int32_t default_mode = 0;
   bool releases_at_zero = false;  // 0 V hands the rail back to the processor
   bool accepts_zero = false;      // 0 V is accepted although outside the range
+  int step_mv = 15;               // how far below a request the rail may end
 };
 
 // The classes, and how each is expected to behave.
@@ -70,6 +76,9 @@ const ClassRow kRows[] = {
     {"IR3567A", false, true, true, false},
     {"ISL95138", true, false, false, true},  // ISL95138 trim row, mode 10
     {"ISL95138", true, false, false, true},  // ISL69138 target row, mode 11
+    {"F72262", false, true, true, false},
+    {"UP1816P", false, true, true, false},
+    {"SIOGPIO", false, true, true, false},
 };
 constexpr size_t kRigCount = sizeof(kRows) / sizeof(kRows[0]);
 
@@ -223,6 +232,31 @@ class ControlPolicyTest : public ControlTest {
         rig.accepts_zero = true;  // the first entry's code, the mode bits as found
         break;
       }
+      case 14: {
+        auto& chip = host().AttachSlave<F72262Dac>(0x6A);
+        chip.Wire(2, {1050.0, 1050.0});
+        rig.control = std::make_unique<F72262>(sensor(), settings, 0x6A, 2, 1050, 1600, 1050, 1050);
+        rig.rail = [&chip] { return chip.RailVolts(2); };
+        rig.fail_all = FailAll(chip);
+        break;
+      }
+      case 15: {
+        auto& chip = host().AttachSlave<Up1816pDac>(0x22);
+        chip.Wire(1, {1050.0, true});
+        rig.control = std::make_unique<UP1816P>(sensor(), settings, 0x22, 1, 900, 1400, 1050, 0);
+        rig.rail = [&chip] { return chip.RailVolts(1); };
+        rig.fail_all = FailAll(chip);
+        rig.step_mv = 25;
+        break;
+      }
+      case 16: {
+        SuperIOChip& superio = AttachSuperIOChip(machine(), 0x2E, 0x10, 0x05);
+        rig.control = std::make_unique<SIOGPIO>(sensor(), settings, SuperIOConfig(SuperIOPorts{0x2E, 0x2F}));
+        rig.rail = [&superio] { return GpioDimmRailVolts(superio); };
+        rig.fail_all = [this] { machine().mutexes().HoldByOtherProgram(Ring0::kIsaBusMutexName); };
+        rig.step_mv = 100;
+        break;
+      }
     }
     return rig;
   }
@@ -345,7 +379,7 @@ TEST_F(ControlPolicyTest, AnyRequestLeavesTheRailInTheTableReleasedOrWhereItWas)
     Restart();
     Rig rig = Make(i);
     const auto& table = rig.control->GetVoltageTable();
-    const int lowest = table.front().millivolts - 15, highest = table.back().millivolts + 15;
+    const int lowest = table.front().millivolts - rig.step_mv, highest = table.back().millivolts + rig.step_mv;
     const auto* limits = dynamic_cast<const Tamber_Hardware::VoltageControl*>(rig.control.get());
     ASSERT_NE(limits, nullptr);
     for (float request : requests) {
@@ -367,7 +401,7 @@ TEST_F(ControlPolicyTest, AnyRequestLeavesTheRailInTheTableReleasedOrWhereItWas)
         EXPECT_GE(after, lowest);
         EXPECT_LE(after, highest);
         if (!zero) {
-          EXPECT_LE(std::abs(after - static_cast<int>(*mv)), 15) << "asked " << *mv;
+          EXPECT_LE(std::abs(after - static_cast<int>(*mv)), rig.step_mv) << "asked " << *mv;
         }
       }
     }

@@ -315,6 +315,19 @@ TEST_F(ControlTablesTest, WithoutTheIsaBusTheStrapGivesTheHigherBase) {
   EXPECT_EQ(ReadStrapBase({1050, 950, 0xA2, 1}, Tamber_Hardware_LPC::SuperIOConfig()), 1050);
 }
 
+TEST_F(ControlTablesTest, AStrappedBoardRunsItsVccioFromTheLowerBase) {
+  Tamber_Sim::BoardDescription board = Tamber_Sim::BoardFixture::Describe(19);
+  board.low_vccio_base = true;
+  Install(board);
+  Start();
+  ISensor* vccio = Voltage("VCCIO");
+  ASSERT_NE(vccio, nullptr);
+  EXPECT_EQ(Describe(*vccio), "VCCIO: F72262 6A 0.800-1.800 0.950");
+  ASSERT_TRUE(vccio->GetControl()->SetDefault());
+  for (Tamber_Hardware::IHardware* sub : mainboard_->GetSubHardware()) sub->Update();
+  EXPECT_NEAR(vccio->GetValue(), 0.95, 0.01);
+}
+
 // Which table entry a built control came from: by name in the channel list
 // for a voltage sensor, by index for a control sensor.
 const ControlEntry* EntryOf(const BoardControlTable& table, const ISensor& sensor) {
@@ -381,6 +394,9 @@ TEST_F(ControlTablesTest, WritesThroughAControlReadBackThroughTheSensor) {
       {0, "VCCPLL", 1.30f},  {0, "PCH Voltage", 0.95f}, {1, "VCCIO", 1.10f},   {2, "DIMM Voltage", 1.35f},
       {2, "DIMM Voltage", 1.25f}, {5, "DIMM Voltage", 1.40f}, {6, "DIMM Voltage", 1.35f}, {13, "PCH 1.0V", 1.20f},
       {13, "VSA", 0.801f},    {18, "VCCIO", 1.10f},      {24, "DIMM Voltage", 1.65f}, {30, "CPU VPLL", 1.90f},
+      // Regulators.
+      {0, "DIMM Voltage", 1.35f}, {7, "DIMM Voltage AB", 1.40f}, {3, "VCCIO", 1.00f}, {10, "VSA", 1.10f},
+      {25, "DIMM Voltage", 1.60f}, {32, "DIMM 1-2", 1.60f}, {30, "VCCIO", 1.20f},
   };
   for (const RailCase& c : cases) {
     SCOPED_TRACE(Format("board %d %s %.3f V", c.model, c.sensor, c.volts));

@@ -1,0 +1,172 @@
+#include "sim/boards/board_regulators.h"
+
+#include <cmath>
+#include <functional>
+#include <initializer_list>
+#include <string>
+
+#include "sim/boards/board_fixture.h"
+#include "sim/boards/board_sensors.h"
+#include "sim/regulators/chl_regulator.h"
+#include "sim/regulators/ir35204_regulator.h"
+#include "sim/regulators/ir_vid_regulator.h"
+#include "sim/regulators/isl_regulator.h"
+#include "sim/regulators/pmbus_regulator.h"
+#include "sim/smbus/host_controller.h"
+
+namespace Tamber_Sim {
+namespace {
+
+enum class Chip : uint8_t { kIsl, kIr35204, kChl, kIr3570b, kIr3567a, kIr3563a, kPmbusChl };
+
+// One output of a board's regulator: the chip, where it sits, the page or
+// loop, the VID scale of an IR35204 loop, the rail it feeds (empty: none a
+// sensor reads) and whether the processor drives it.
+struct Output {
+  std::initializer_list<int> boards;
+  Chip chip;
+  uint8_t address;
+  uint8_t output;
+  Ir35204Regulator::VidScale scale;
+  const char* rail;
+  bool processor = false;
+};
+
+constexpr Ir35204Regulator::VidScale kVid5From10{10, 5}, kVid5{0, 5}, kVid10{0, 10};
+
+const Output kOutputs[] = {
+    // Z390 boards.
+    {{0}, Chip::kIsl, 0xC2, 0, {}, "VSA"},
+    {{0}, Chip::kIsl, 0xC2, 1, {}, "VCCIO"},
+    {{0}, Chip::kIsl, 0xC6, 0, {}, "VDIMM"},
+    {{1}, Chip::kIr35204, 0x80, 2, kVid5From10, "VSA"},
+    {{1}, Chip::kIr35204, 0x60, 1, kVid5, "VCORE", true},
+    // Z370 boards.
+    {{3, 4, 5}, Chip::kIr35204, 0x60, 2, kVid5From10, "VSA"},
+    {{3, 4, 5}, Chip::kIr35204, 0x60, 1, kVid5, "VCORE", true},
+    {{3, 4}, Chip::kIr35204, 0x64, 2, kVid5, "VCCIO"},
+    // X299 boards.
+    {{7, 8}, Chip::kIsl, 0xC2, 0, {}, "VSA"},
+    {{7, 8}, Chip::kIsl, 0xC2, 1, {}, "VIN"},
+    {{7, 8}, Chip::kIsl, 0xC6, 0, {}, "VDIMM AB"},
+    {{7, 8}, Chip::kIsl, 0xCE, 0, {}, "VDIMM CD"},
+    {{7, 8}, Chip::kIr35204, 0x78, 1, kVid5, "VCCIO"},
+    {{9, 10}, Chip::kIr35204, 0x74, 1, kVid10, "VIN"},
+    {{9}, Chip::kIr35204, 0x78, 2, kVid5From10, "VSA"},
+    {{9}, Chip::kIr35204, 0x78, 1, kVid5, "VCCIO"},
+    {{10}, Chip::kIr35204, 0x74, 2, kVid5From10, "VSA"},
+    {{10}, Chip::kIr35204, 0x78, 1, kVid5From10, "VCCIO"},
+    {{9, 10}, Chip::kIr35204, 0x7A, 1, kVid5, ""},  // the memory loops' VID is offset: not modelled
+    {{9, 10}, Chip::kIr35204, 0x7E, 1, kVid5, ""},
+    // Z270 and Z170 boards.
+    {{11, 12, 14, 15, 16, 17}, Chip::kIr35204, 0x60, 2, kVid5From10, "VSA"},
+    {{11, 12, 14, 15, 16, 17}, Chip::kIr35204, 0x60, 1, kVid5, "VCORE", true},
+    {{11, 12}, Chip::kIr35204, 0x68, 1, kVid5From10, ""},
+    {{14, 15, 16, 17}, Chip::kIr3570b, 0x68, 1, {}, ""},
+    // X99 boards.
+    {{18, 19, 20, 21, 22}, Chip::kIr3563a, 0x50, 1, {}, ""},
+    {{18, 19, 20, 21, 22}, Chip::kIr3570b, 0x68, 1, {}, ""},
+    {{18, 19, 20, 21, 22}, Chip::kIr3570b, 0x64, 1, {}, ""},
+    // Z97 boards.
+    {{23, 27}, Chip::kPmbusChl, 0x60, 0, {}, ""},
+    {{24, 25, 26, 28, 29}, Chip::kIr3563a, 0x60, 1, {}, ""},
+    {{25, 26, 28, 29}, Chip::kChl, 0x64, 1, {}, "VDIMM"},
+    // X79 boards.
+    {{30, 31}, Chip::kIr3567a, 0x20, 1, {}, ""},
+    {{30, 31}, Chip::kChl, 0x64, 1, {}, "VDIMM"},
+    {{30, 31}, Chip::kChl, 0x68, 1, {}, ""},
+    {{30, 31}, Chip::kChl, 0x6C, 1, {}, "VCCIO"},
+    {{32, 33, 34}, Chip::kChl, 0x60, 1, {}, "VCORE", true},
+    {{32, 33, 34}, Chip::kChl, 0x60, 2, {}, "VSA"},
+    {{32, 33, 34}, Chip::kChl, 0x64, 1, {}, "VDIMM"},
+    {{32, 33, 34}, Chip::kChl, 0x68, 1, {}, ""},
+    {{32, 33, 34}, Chip::kChl, 0x6C, 1, {}, "VCCIO"},
+};
+
+bool On(const Output& output, int board) {
+  for (int b : output.boards)
+    if (b == board) return true;
+  return false;
+}
+
+double Nominal(const BoardSensors& sensors, const std::string& rail) {
+  for (const BoardRail& r : sensors.rails)
+    if (r.name == rail) return r.nominal;
+  return 0.0;
+}
+
+// The VID scale of each loop of an IR35204 on the board.
+Ir35204Regulator::VidScale LoopScale(int board, uint8_t address, uint8_t loop) {
+  for (const Output& o : kOutputs)
+    if (o.chip == Chip::kIr35204 && o.address == address && o.output == loop && On(o, board)) return o.scale;
+  return kVid5From10;
+}
+
+// The CHL scale: 245 mV at count 0, shifted on the X79 boards whose VID
+// base is higher.
+int32_t ChlZero(int board, uint8_t address) {
+  if (board == 30 || board == 31) return address == 0x6C ? 280 : 265;
+  return ChlRegulator::kStandardZeroMv;
+}
+
+// The chip at `address`, attached on first use.
+template <class T, class... Args>
+T& ChipAt(SmbusHostController& smbus, uint8_t address, Args&&... args) {
+  if (auto* existing = dynamic_cast<T*>(smbus.SlaveAt(address))) return *existing;
+  return smbus.AttachSlave<T>(address, std::forward<Args>(args)...);
+}
+
+}  // namespace
+
+void AttachBoardRegulators(SmbusHostController& smbus, BoardSensorSet* sensors, const BoardDescription& board) {
+  for (const Output& o : kOutputs) {
+    if (!On(o, board.model)) continue;
+    const std::string rail = o.rail;
+    const double nominal = Nominal(board.sensors, rail);
+    std::function<double()> volts;
+    switch (o.chip) {
+      case Chip::kIsl: {
+        auto& chip = ChipAt<IslRegulator>(smbus, o.address);
+        if (nominal > 0.0)
+          chip.SetWord(o.output, IslRegulator::kVoutCommand, static_cast<uint16_t>(std::lround(nominal * 1000.0)));
+        volts = [&chip, page = o.output] { return chip.RailVolts(page); };
+        break;
+      }
+      case Chip::kIr35204: {
+        auto& chip = ChipAt<Ir35204Regulator>(smbus, o.address, LoopScale(board.model, o.address, 1),
+                                              LoopScale(board.model, o.address, 2));
+        if (o.processor)
+          chip.SetProcessorVid(nominal);
+        else if (nominal > 0.0)
+          chip.SetCode(o.output,
+                       static_cast<int32_t>(std::lround((nominal * 1000.0 - o.scale.zero_mv) / o.scale.step_mv)));
+        volts = [&chip, loop = o.output] { return chip.RailVolts(loop); };
+        break;
+      }
+      case Chip::kChl: {
+        auto& chip = ChipAt<ChlRegulator>(smbus, o.address, ChlZero(board.model, o.address));
+        if (o.processor)
+          chip.SetProcessorVid(nominal);
+        else if (nominal > 0.0)
+          chip.SetSoftwareOutput(o.output, nominal);
+        volts = [&chip, loop = o.output] { return chip.RailVolts(loop); };
+        break;
+      }
+      case Chip::kIr3570b:
+        ChipAt<IrVidRegulator>(smbus, o.address, Ir3570bLoop1(25), kIr3570bLoop2);
+        break;
+      case Chip::kIr3567a:
+        ChipAt<IrVidRegulator>(smbus, o.address, Ir3567aLoop(255), Ir3567aLoop(285));
+        break;
+      case Chip::kIr3563a:
+        ChipAt<IrVidRegulator>(smbus, o.address, kIr3563aLoop, kIr3563aLoop, false);
+        break;
+      case Chip::kPmbusChl:
+        ChipAt<PmbusRegulator>(smbus, o.address, 1.7);
+        break;
+    }
+    if (sensors != nullptr && volts && nominal > 0.0) sensors->DriveRail(rail, volts);
+  }
+}
+
+}  // namespace Tamber_Sim
