@@ -5,6 +5,7 @@
 #include "app/led_page.h"
 #include "app/options_page.h"
 #include "app/processes_page.h"
+#include "app/voltages_page.h"
 
 namespace Tamber_GUI {
 
@@ -16,7 +17,7 @@ std::vector<PageEntry>& PageTable() {
       {"Monitoring", nullptr, 204, {}},
       {"LED", Tamber_UI::PageFactoryOf<CMainboardLed>(), 205, {1, 3, 5, 8, 9, 10}},
       {"Overclocking", nullptr, 206, {}},
-      {"Voltages", nullptr, 207, {}},
+      {"Voltages", Tamber_UI::PageFactoryOf<CVoltages>(), 207, {}},
       {"Processes", Tamber_UI::PageFactoryOf<CProcesses>(), 208, {}},
       {"Options", Tamber_UI::PageFactoryOf<COptions>(), 209, {}},
   };

@@ -11,6 +11,7 @@ namespace Tamber_Resources {
 DialogTemplate AboutDialogTemplate();  // 100
 DialogTemplate MainDialogTemplate();   // 200
 DialogTemplate LedPageTemplate();       // 205
+DialogTemplate VoltagesPageTemplate();  // 207
 DialogTemplate ProcessesPageTemplate(); // 208
 DialogTemplate OptionsPageTemplate();   // 209
 

@@ -12,7 +12,7 @@ std::string LoadString(int id) {
       {IDS_BCLK_TIP, "Orlo recommends applying 103 or less when setting the BCLK."},
       {IDS_LOAD_ON_STARTUP_KEY, "/Settings/LoadOnStartup"},
       {IDS_VOLTAGE_RANGE,
-       "%s voltage range is from %.3fV to %.3fV.\n\n%.3fV is out of range.\n\nPlease check again."},
+       "%s voltage range is from %.3fV to %.3fV.\n\n%sV is out of range.\n\nPlease check again."},
   };
   auto it = kStrings.find(id);
   return it == kStrings.end() ? std::string() : it->second;

@@ -14,6 +14,7 @@ constexpr TemplateMaker kBuiltIn[] = {
     &AboutDialogTemplate,
     &MainDialogTemplate,
     &LedPageTemplate,
+    &VoltagesPageTemplate,
     &ProcessesPageTemplate,
     &OptionsPageTemplate,
 };

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Pictures of the pages for docs/: the real program on a simulated X299 Holm K
-# (with a stand-in mainboard, so that the LED tab is there) under Xvfb, each
-# tab drawn as a person sees it (tests/app/pages_in_app_test.cpp).
+# under Xvfb, each tab drawn as a person sees it, as docs/page-<tab>.png
+# (tests/app/pages_in_app_test.cpp).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -48,8 +48,13 @@ VoltageControl::VoltageControl(const ISensor& sensor, std::string_view name, ISe
       table_(std::move(table)) {
   if (!settings_) throw std::invalid_argument("a voltage control needs a settings store");
   if (table_.empty()) throw std::invalid_argument("a voltage control needs a voltage table");
-  value_ = static_cast<float>(
-      Tamber::Text::ParseDouble(settings_->GetString(Key("value"), Tamber::Text::Format("%.3f", default_))));
+  // A saved value this control cannot hold (not a whole finite number, or
+  // outside the range: a file edited by hand) is as good as none, so it
+  // never stands in for what the hardware holds.
+  value_ = default_;
+  const std::optional<double> saved_value = Tamber::Text::ParseExactDouble(settings_->GetString(Key("value"), ""));
+  if (saved_value && static_cast<float>(*saved_value) >= minimum_ && static_cast<float>(*saved_value) <= maximum_)
+    value_ = static_cast<float>(*saved_value);
   const ControlMode default_mode = policy_.default_resets_mode ? 0 : range.default_mode;
   const ControlMode saved =
       Tamber::Text::ParseInt32(settings_->GetString(Key("mode"), Tamber::Text::Format("%d", default_mode)));

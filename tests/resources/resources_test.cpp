@@ -95,7 +95,7 @@ TEST(StringResources, TextsAsTheDialogsShowThem) {
   EXPECT_EQ(LoadString(103), "Orlo recommends applying 103 or less when setting the BCLK.");
   EXPECT_EQ(LoadString(104), "/Settings/LoadOnStartup");
   EXPECT_EQ(LoadString(105),
-            "%s voltage range is from %.3fV to %.3fV.\n\n%.3fV is out of range.\n\nPlease check again.");
+            "%s voltage range is from %.3fV to %.3fV.\n\n%sV is out of range.\n\nPlease check again.");
   EXPECT_EQ(LoadString(999), "");
 }
 

@@ -331,6 +331,19 @@ TEST_F(ControlPolicyTest, EveryClassKeepsItsModeValueAndFallbackRules) {
     EXPECT_FLOAT_EQ(reloaded.control->GetValue(ValueSource::Settings), other);
     reloaded.control->SetControlMode(rig.default_mode == 8 || rig.default_mode == 11 ? 10 : 12);
     EXPECT_EQ(reloaded.control->GetControlMode(), reloaded.default_mode);
+
+    // A saved value the control cannot hold (a file edited by hand) is as
+    // good as none: the cache starts at the default.
+    const float above = control.GetMaxValue() + 1.0f;
+    for (const std::string& text : {Text::Format("%.3f", above), std::string("nan"), std::string("inf"),
+                                    std::string("abc"), Text::Format("%.3fV", other), std::string("")}) {
+      SCOPED_TRACE("saved \"" + text + "\"");
+      Restart();
+      settings_.SetString(value_key, text);
+      Rig edited = Make(i);
+      EXPECT_FLOAT_EQ(edited.control->GetValue(ValueSource::Cached),
+                      dynamic_cast<const Tamber_Hardware::VoltageControl&>(*edited.control).GetDefaultValue());
+    }
   }
 }
 
