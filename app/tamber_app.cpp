@@ -3,6 +3,7 @@
 #include "app/profile.h"
 #include "app/tamber_dlg.h"
 #include "app/window_marker.h"
+#include "board/mainboard/mainboard.h"
 #include "hardware/clock/icc_lib.h"
 #include "hardware/cpu/cpu_group.h"
 #include "hardware/driver/ring0.h"
@@ -26,7 +27,11 @@ CTamberApp* g_app = nullptr;
 
 CTamberApp* AfxGetTamberApp() { return g_app; }
 
-CTamberApp::CTamberApp() { g_app = this; }
+CTamberApp::CTamberApp()
+    : mainboard_factory_(Tamber_Hardware_Mainboard::MakeMainboardGroupFactory(
+          [](std::string_view text) { Tamber_UI::MessageBox(text); })) {
+  g_app = this;
+}
 
 CTamberApp::~CTamberApp() {
   profile_.reset();
@@ -112,10 +117,12 @@ bool CTamberApp::InitInstance() {
   computer_ = std::make_unique<Tamber_Hardware::Computer>(std::move(settings));
   computer_->SetCPUGroupFactory(Tamber_Hardware_CPU::MakeCPUGroupFactory());
   if (mainboard_factory_) computer_->SetMainboardGroupFactory(mainboard_factory_);
-  // The mainboard's board model is the one its SMBIOS strings give, which
-  // is the one read above.
-  profile_ = std::make_unique<Orlo_Utility::CProfile>(computer_.get(), settings_,
-                                                      [this](Tamber_Hardware::IHardware&) { return board_model_; });
+  // The board model the pages see is the mainboard's own.
+  profile_ = std::make_unique<Orlo_Utility::CProfile>(
+      computer_.get(), settings_, [](Tamber_Hardware::IHardware& hardware) {
+        auto* mainboard = dynamic_cast<Tamber_Hardware_Mainboard::Mainboard*>(&hardware);
+        return mainboard ? mainboard->GetBoardModel() : Tamber_Hardware::kBoardNotRecognised;
+      });
 
   // 9. The start-up profile, before the hardware reads its saved values.
   profile_->Load(0);

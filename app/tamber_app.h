@@ -47,7 +47,8 @@ class CTamberApp {
   // True while this process holds the SMBus mutex for its run.
   bool HoldsSmbusMutex() const { return smbus_mutex_held_; }
 
-  // The mainboard group the computer builds (the board layer provides it).
+  // The mainboard group the computer builds: the board layer's unless a
+  // test gives another.
   void SetMainboardGroupFactory(Tamber_Hardware::Computer::GroupFactory factory) {
     mainboard_factory_ = std::move(factory);
   }

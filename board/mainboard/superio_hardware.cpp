@@ -97,6 +97,7 @@ SuperIOHardware::SuperIOHardware(const Tamber_Hardware::SMBIOS* smbios, Tamber_H
   for (const ChannelDescriptor& control : layout.control_sensors) {
     controls_.push_back(std::make_unique<Sensor>(control.name, static_cast<int32_t>(control.channel),
                                                  SensorType::Control, this, settings));
+    control_table_names_.push_back(control.name);
     channels.push_back(control);
   }
 
@@ -104,6 +105,7 @@ SuperIOHardware::SuperIOHardware(const Tamber_Hardware::SMBIOS* smbios, Tamber_H
     if (v.index >= chip->GetVoltages().size()) continue;
     voltages_.push_back(std::make_unique<Sensor>(v.name, static_cast<int32_t>(v.index), v.hidden,
                                                  SensorType::Voltage, this, VoltageParameters(v), settings));
+    voltage_table_names_.push_back(v.name);
   }
   for (const TemperatureDescriptor& t : layout.temperatures) {
     if (t.index >= chip->GetTemperatures().size()) continue;
@@ -132,17 +134,32 @@ void SuperIOHardware::AttachControls(const std::vector<ChannelDescriptor>& chann
     if (!tables.controls) return std::unique_ptr<Tamber_Hardware::IControl>();
     return tables.controls({board_model, channel.channel, on_control_sensor, &sensor, settings, oem_digit_});
   };
+  // The name each sensor was given by the tables (a saved name may differ).
+  const auto table_name = [&](const Sensor& sensor) {
+    const SensorList& list = sensor.GetSensorType() == SensorType::Control ? controls_ : voltages_;
+    const auto& names = sensor.GetSensorType() == SensorType::Control ? control_table_names_ : voltage_table_names_;
+    for (size_t i = 0; i < list.size(); ++i)
+      if (list[i].get() == &sensor) return names[i];
+    return std::string();
+  };
   for (const ChannelDescriptor& channel : channels) {
     // Names as they stand now, a name the user saved included.
-    for (const auto& sensor : voltages_) {
-      if (sensor->GetName() != channel.name || !MakersBoard(manufacturer)) continue;
-      if (auto control = make(channel, *sensor, false)) sensor->SetControl(std::move(control));
+    std::vector<std::pair<Sensor*, bool>> named;  // sensor, on a control sensor
+    if (MakersBoard(manufacturer)) {
+      for (const auto& sensor : voltages_)
+        if (sensor->GetName() == channel.name) named.emplace_back(sensor.get(), false);
     }
-    for (const auto& sensor : controls_) {
-      if (sensor->GetName() != channel.name) continue;
-      if (auto control = make(channel, *sensor, true)) sensor->SetControl(std::move(control));
-      // Shown with or without a control.
-      ActivateSensor(sensor.get());
+    for (const auto& sensor : controls_)
+      if (sensor->GetName() == channel.name) named.emplace_back(sensor.get(), true);
+    const auto owner = std::find_if(named.begin(), named.end(),
+                                    [&](const auto& entry) { return table_name(*entry.first) == channel.name; });
+    Sensor* winner = owner != named.end() ? owner->first : (named.empty() ? nullptr : named.front().first);
+    for (const auto& [sensor, on_control_sensor] : named) {
+      if (sensor == winner) {
+        if (auto control = make(channel, *sensor, on_control_sensor)) sensor->SetControl(std::move(control));
+      }
+      // A control sensor is shown with or without a control.
+      if (on_control_sensor) ActivateSensor(sensor);
     }
   }
 }

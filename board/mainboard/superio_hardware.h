@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "board/lpc/isuperio.h"
@@ -87,6 +88,9 @@ class SuperIOHardware final : public Tamber_Hardware::Hardware {
   const SensorList& GetControlSensors() const { return controls_; }
 
  private:
+  // Each channel's control goes to one sensor at most: among the sensors
+  // now named like the channel, the one whose table name it is, else the
+  // first (a sensor renamed to a spare channel's name gets that control).
   void AttachControls(const std::vector<ChannelDescriptor>& channels, Tamber_Hardware::Manufacturer manufacturer,
                       Tamber_Hardware::BoardModel board_model, const BoardTables& tables);
   void Store(Tamber_Hardware::Sensor& sensor, float value);
@@ -98,6 +102,9 @@ class SuperIOHardware final : public Tamber_Hardware::Hardware {
   SensorList temperatures_;
   SensorList fans_;
   SensorList controls_;
+  // The tables' names of the voltage and control sensors, in list order.
+  std::vector<std::string> voltage_table_names_;
+  std::vector<std::string> control_table_names_;
 };
 
 // The name of a chip's hardware: GetChipName of its identifier.

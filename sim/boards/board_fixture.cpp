@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "sim/boards/board_pci.h"
 #include "sim/clock/clock_chips.h"
 #include "sim/machine.h"
 #include "sim/smbios/table_builder.h"
@@ -67,6 +68,34 @@ const BoardRow kBoards[] = {
 };
 static_assert(sizeof kBoards / sizeof kBoards[0] == BoardFixture::kModelCount);
 
+// The processor record's version text: the brand string of the preset's
+// processor.
+const char* ProcessorVersion(CpuPreset preset) {
+  switch (preset) {
+    case CpuPreset::kSandyBridge: return "Intel(R) Core(TM) i7-2600K CPU @ 3.40GHz";
+    case CpuPreset::kIvyBridge: return "Intel(R) Core(TM) i7-3770K CPU @ 3.50GHz";
+    case CpuPreset::kHaswell: return "Intel(R) Core(TM) i7-4770 CPU @ 3.40GHz";
+    case CpuPreset::kBroadwell: return "Intel(R) Core(TM) i7-5775C CPU @ 3.30GHz";
+    case CpuPreset::kBroadwellE: return "Intel(R) Core(TM) i7-6850K CPU @ 3.60GHz";
+    case CpuPreset::kSkylake: return "Intel(R) Core(TM) i7-6700K CPU @ 4.00GHz";
+    case CpuPreset::kKabyLake: return "Intel(R) Core(TM) i7-7700K CPU @ 4.20GHz";
+    case CpuPreset::kSkylakeX: return "Intel(R) Core(TM) i7-7800X CPU @ 3.50GHz";
+    case CpuPreset::kCoffeeLake: return "Intel(R) Core(TM) i7-8700K CPU @ 3.70GHz";
+    default: return "Intel(R) Processor";
+  }
+}
+
+// The socket code the board's firmware writes: LGA1151 boards 0x32 (two of
+// them "other", 0x01), LGA2066 0x01, LGA2011-3 0x2B, LGA1150 0x2D, LGA1155
+// 0x24.
+uint8_t ProcessorUpgrade(int model) {
+  if (model == 2 || model == 6 || (model >= 7 && model <= 10)) return 0x01;
+  if (model >= 18 && model <= 22) return 0x2B;
+  if ((model >= 23 && model <= 29) || model == 35) return 0x2D;
+  if (model >= 30 && model <= 34) return 0x24;
+  return 0x32;
+}
+
 }  // namespace
 
 BoardDescription BoardFixture::Describe(int model) {
@@ -77,6 +106,13 @@ BoardDescription BoardFixture::Describe(int model) {
   board.product = row.product;
   board.cpu = row.cpu;
   board.hub_id = row.hub_id;
+  // The desktop platforms carry the processor's graphics; the
+  // high-end-desktop ones (7 to 10, 18 to 22) have none.
+  board.integrated_graphics = !((model >= 7 && model <= 10) || (model >= 18 && model <= 22));
+  board.sensors = DescribeBoardSensors(model);
+  board.processor_version = ProcessorVersion(row.cpu);
+  board.processor_upgrade = ProcessorUpgrade(model);
+  board.seed = 0x5EED0000u + static_cast<uint64_t>(model);
   if (model == 35) {
     board.manufacturer = "Intel Corporation";
     board.bios_vendor = "Intel Corp.";
@@ -105,6 +141,10 @@ void BoardFixture::Install(Machine& machine) {
   tables.AddBios(description_.bios_vendor, description_.bios_version, description_.bios_date);
   tables.AddSystem(description_.manufacturer, description_.product, "1.0", "Default string", "Desktop");
   tables.AddBaseboard(description_.manufacturer, description_.product, "1.0", "Default string");
+  SmbiosTableBuilder::Processor processor;
+  processor.version = description_.processor_version;
+  processor.upgrade = description_.processor_upgrade;
+  tables.AddProcessor(processor);
   tables.AddEnd();
   machine.smbios() = tables.Build();
 
@@ -115,6 +155,8 @@ void BoardFixture::Install(Machine& machine) {
   AttachBoardClock(machine, *smbus_, description_.model);
   if (ShipsClockLibrary(description_.model) && !machine.clock_library().installed())
     InstallTypicalClockLibrary(machine.clock_library());
+  InstallBoardGraphics(machine, description_.integrated_graphics);
+  sensors_ = BoardSensorSet::Attach(machine, *smbus_, description_.sensors, description_.seed);
 }
 
 }  // namespace Tamber_Sim

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "sim/boards/board_sensors.h"
 #include "sim/cpu/presets.h"
 
 namespace Tamber_Sim {
@@ -25,6 +27,11 @@ struct BoardDescription {
   std::string bios_date;
   CpuPreset cpu = CpuPreset::kCoffeeLake;
   std::optional<uint16_t> hub_id;  // the platform controller hub; none: the processor's own
+  std::string processor_version;     // SMBIOS processor record
+  uint8_t processor_upgrade = 0x01;  // its socket code
+  bool integrated_graphics = false;  // a display function at 0:2.0
+  BoardSensors sensors;              // chips, rails, temperatures and fans
+  uint64_t seed = 1;                 // of the readings' drift and noise
 };
 
 class BoardFixture {
@@ -45,10 +52,14 @@ class BoardFixture {
 
   // The board's SMBus host controller once installed, else null.
   SmbusHostController* smbus() const { return smbus_; }
+  // The board's sensor chips and their readings once installed (null for a
+  // board without chips).
+  BoardSensorSet* sensors() const { return sensors_.get(); }
 
  private:
   BoardDescription description_;
   SmbusHostController* smbus_ = nullptr;
+  std::shared_ptr<BoardSensorSet> sensors_;
 };
 
 }  // namespace Tamber_Sim

@@ -7,6 +7,7 @@
 #include "app/executable_path.h"
 #include "app/profile.h"
 #include "app/tamber_dlg.h"
+#include "board/mainboard/mainboard.h"
 #include "app_testing.h"
 #include "hardware/clock/icc_lib.h"
 #include "hardware/driver/ring0.h"
@@ -34,6 +35,8 @@ struct WhileRunning {
   bool report_written = false;
   bool marker_loaded = false;
   bool processor_reported = false;
+  int profile_board_model = -1;
+  size_t mainboard_chips = 0;  // the sensor hardware under the mainboard
   uint64_t virtual_time = 0;
   size_t accesses_before_tick = 0;
   size_t accesses_after_tick = 0;
@@ -79,6 +82,9 @@ class StartupTest : public Tamber::Testing::SimulatedMachineTest {
       seen_.report_written = std::filesystem::exists(Report());
       seen_.marker_loaded = app.GetSettings()->GetString("/test/marker", "") == "from profile 0";
       seen_.processor_reported = app.GetProfileManager()->GetProcessor() != nullptr;
+      seen_.profile_board_model = app.GetProfileManager()->GetBoardModel();
+      if (auto* mainboard = dynamic_cast<Tamber_Hardware_Mainboard::Mainboard*>(app.GetProfileManager()->GetMainboard()))
+        seen_.mainboard_chips = mainboard->GetSubHardware().size();
       seen_.virtual_time = machine().clock().Milliseconds();
       seen_.accesses_before_tick = machine().log().Count();
       Testing::FireTimer(dialog, CTamberDlg::kRefreshTimer);
@@ -111,6 +117,10 @@ TEST_F(StartupTest, RunsTheWholeProgramOnASimulatedBoard) {
   EXPECT_TRUE(seen_.processor_reported);
   EXPECT_GT(seen_.accesses_after_tick, seen_.accesses_before_tick) << "the tick read no hardware";
   EXPECT_EQ(app.GetBoardModel(), 0);
+  // The pages see the mainboard the board layer built, with the board's
+  // embedded controller under it.
+  EXPECT_EQ(seen_.profile_board_model, 0);
+  EXPECT_EQ(seen_.mainboard_chips, 1u);
 
   // The report: UTF-16LE with a byte-order mark.
   const std::string report = Tamber::Testing::ReadFile(Report());

@@ -247,6 +247,33 @@ TEST_F(SuperIOHardwareTest, ARenamedSensorLosesItsControlAtTheNextStart) {
   EXPECT_EQ(hardware->GetVoltageSensors()[0]->GetControl(), nullptr);
 }
 
+TEST_F(SuperIOHardwareTest, AControlGoesToOneSensorAndItsOwnerKeepsIt) {
+  channels = {{"DIMM Voltage", 1}, {"Spare", 2}};
+  const SensorLayout layout{{VoltageDescriptor::Gain("DIMM Voltage", 2, 1.0f), VoltageDescriptor::Gain("VSA", 3, 1.0f),
+                             VoltageDescriptor::Gain("VCCIO", 4, 1.0f)},
+                            {},
+                            {},
+                            {}};
+  {
+    auto hardware = Make(layout);
+    // VSA takes the DIMM rail's name; VCCIO the spare channel's.
+    hardware->GetVoltageSensors()[1]->SetName("DIMM Voltage");
+    hardware->GetVoltageSensors()[2]->SetName("Spare");
+  }
+  requests.clear();
+  auto hardware = Make(layout);
+  const auto& sensors = hardware->GetVoltageSensors();
+  ASSERT_EQ(sensors[1]->GetName(), "DIMM Voltage");
+  // The DIMM rail's control stays with the DIMM rail.
+  EXPECT_NE(sensors[0]->GetControl(), nullptr);
+  EXPECT_EQ(sensors[1]->GetControl(), nullptr);
+  // A sensor renamed to a channel no sensor owns gets that channel.
+  EXPECT_NE(sensors[2]->GetControl(), nullptr);
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].sensor, sensors[0].get());
+  EXPECT_EQ(requests[1].sensor, sensors[2].get());
+}
+
 TEST_F(SuperIOHardwareTest, TablesAreAskedWithTheProcessorsDisplayModel) {
   Tamber_Sim::InstallCpuPreset(machine(), Tamber_Sim::CpuPreset::kCoffeeLake);
   machine().log().Clear();
