@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "sim/boards/board_memory.h"
 #include "sim/boards/board_pci.h"
 #include "sim/clock/clock_chips.h"
 #include "sim/machine.h"
@@ -145,6 +146,7 @@ void BoardFixture::Install(Machine& machine) {
   processor.version = description_.processor_version;
   processor.upgrade = description_.processor_upgrade;
   tables.AddProcessor(processor);
+  AddBoardMemoryDevices(tables, description_.model);
   tables.AddEnd();
   machine.smbios() = tables.Build();
 
@@ -156,6 +158,7 @@ void BoardFixture::Install(Machine& machine) {
   if (ShipsClockLibrary(description_.model) && !machine.clock_library().installed())
     InstallTypicalClockLibrary(machine.clock_library());
   InstallBoardGraphics(machine, description_.integrated_graphics);
+  AttachBoardMemory(machine, description_.model);
   sensors_ = BoardSensorSet::Attach(machine, *smbus_, description_.sensors, description_.seed);
 }
 
