@@ -2,13 +2,17 @@
 
 #include <algorithm>
 
+#include "app/cpu_page.h"
+#include "app/mainboard_page.h"
+#include "app/memory_page.h"
+
 namespace Tamber_GUI {
 
 std::vector<PageEntry>& PageTable() {
   static std::vector<PageEntry> table = {
-      {"CPU", nullptr, 201, {}},
-      {"Mainboard", nullptr, 202, {}},
-      {"Memory", nullptr, 203, {}},
+      {"CPU", Tamber_UI::PageFactoryOf<CCpu>(), CCpu::IDD, {}},
+      {"Mainboard", Tamber_UI::PageFactoryOf<CMainboard>(), CMainboard::IDD, {}},
+      {"Memory", Tamber_UI::PageFactoryOf<CMemory>(), CMemory::IDD, {}},
       {"Monitoring", nullptr, 204, {}},
       {"LED", nullptr, 205, {1, 3, 5, 8, 9, 10}},
       {"Overclocking", nullptr, 206, {}},

@@ -10,5 +10,8 @@ namespace Tamber_Resources {
 
 DialogTemplate AboutDialogTemplate();  // 100
 DialogTemplate MainDialogTemplate();   // 200
+DialogTemplate CpuPageTemplate();       // 201
+DialogTemplate MainboardPageTemplate(); // 202
+DialogTemplate MemoryPageTemplate();    // 203
 
 }  // namespace Tamber_Resources
