@@ -56,7 +56,7 @@ class CMemory : public Tamber_UI::Dialog {
   void OnActivatePage(int state);
 
   // The reader the page made (null for none).
-  const Tamber_Hardware_Memory::IMemory* GetReader() const { return reader_.get(); }
+  Tamber_Hardware_Memory::IMemory* GetReader() const { return reader_.get(); }
 
  protected:
   bool OnInitDialog() override;
