@@ -89,10 +89,10 @@ TEST_F(CpuPageTest, ShowsTheIdentificationOfEachProcessor) {
     const Tamber_UI::Rect logo = page->GetDlgItem(1116).GetRect();
     for (int id = 1101; id <= 1130; ++id) {
       const Tamber_UI::Rect field = page->GetDlgItem(id).GetRect();
-      if (id != 1116)
-        EXPECT_FALSE(logo.left < field.right && field.left < logo.right && logo.top < field.bottom &&
-                     field.top < logo.bottom)
-            << id;
+      if (id == 1116) continue;
+      EXPECT_FALSE(logo.left < field.right && field.left < logo.right && logo.top < field.bottom &&
+                   field.top < logo.bottom)
+          << id;
     }
     EXPECT_NE(page->GetDlgItemText(1115).find("SSE4.2, x2APIC, AES, AVX"), std::string::npos);
     const Tamber_UI::Control selection = page->GetDlgItem(1128);
