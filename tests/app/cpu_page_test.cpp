@@ -1,5 +1,7 @@
 // The CPU page on simulated boards and on this machine.
 
+#include <sched.h>
+
 #include <gtest/gtest.h>
 
 #include "app/cpu_page.h"
@@ -270,6 +272,9 @@ class CpuPageNativeTest : public ::testing::Test {
 };
 
 TEST_F(CpuPageNativeTest, ShowsThisMachinesProcessor) {
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  if (!CPU_ISSET(0, &allowed)) GTEST_SKIP() << "processor 0 is outside this process's affinity";
   auto settings = std::make_unique<Tamber::PersistentSettings>();
   Tamber::PersistentSettings* store = settings.get();
   computer_ = std::make_unique<Tamber_Hardware::Computer>(std::move(settings));
