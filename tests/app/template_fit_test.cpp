@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/pages.h"
+#include "tests/app/dialog_font.h"
 #include "resources/resource_ids.h"
 #include "resources/resources.h"
 #include "ui/dialog.h"
@@ -29,11 +30,7 @@ class TemplateWindow : public Tamber_UI::Dialog {
   explicit TemplateWindow(int id) : Dialog(id) {}
 };
 
-QFont DialogFont(const R::DialogTemplate& t) {
-  QFont font(QString::fromStdString(Tamber_UI::DialogFontFamily(t.font_name)), t.font_points);
-  font.setStyleHint(QFont::SansSerif);
-  return font;
-}
+using Tamber_App_Testing::DialogFont;
 
 // Room a control's frame and decoration take from its text's width.
 int Decoration(const R::ControlTemplate& c, const QFontMetrics& metrics) {
@@ -105,14 +102,11 @@ TEST_F(TemplateFitTest, EveryTextFitsAndNoVisibleControlsOverlap) {
       if (HasOwnText(c.kind) && !c.text.empty()) {
         const QString text = QString::fromStdString(c.text).remove(QLatin1Char('&'));
         const int available = rect.Width() - Decoration(c, metrics);
-        if (c.kind != R::ControlKind::GroupBox && rect.Height() >= 2 * metrics.height()) {
-          const QRect wrapped = metrics.boundingRect(QRect(0, 0, available, 10000), Qt::TextWordWrap, text);
-          EXPECT_LE(wrapped.height(), rect.Height());
-        } else {
+        if (c.kind == R::ControlKind::GroupBox) {
           EXPECT_LE(metrics.horizontalAdvance(text), available);
-          if (c.kind != R::ControlKind::GroupBox) {
-            EXPECT_LE(metrics.height(), rect.Height());
-          }
+        } else {
+          EXPECT_TRUE(Tamber_App_Testing::TextFits(metrics, text.toStdString(), available, rect.Height()))
+              << rect.Width() << " x " << rect.Height();
         }
       }
       if (c.kind != R::ControlKind::GroupBox) visible.push_back({&c, rect});
