@@ -6,6 +6,7 @@
 #include "app/memory_page.h"
 #include "board/memory/imemory.h"
 #include "common/text.h"
+#include "sim/clock/clock_library.h"
 #include "sim/devices/mchbar_memory_controller.h"
 #include "sim/devices/memory_controllers.h"
 #include "sim/devices/older_hedt_memory.h"
@@ -147,6 +148,17 @@ TEST_F(MemoryPageTest, HaswellBoardReadsTheMchBarRegisters) {
     TearDown();
     SetUp();
   }
+}
+
+TEST_F(MemoryPageTest, ABaseClockThatReadsZeroGivesNoDramClock) {
+  UseBoard(25);
+  for (Tamber_Sim::SimLibraryClock& clock : machine().clock_library().clocks())
+    if ((clock.usage_mask & 1) != 0) clock.settings.frequency = 0;
+  auto page = MakePage<CMemory>();
+  EXPECT_EQ(RowValues(*page)[0], "");
+  EXPECT_EQ(RowValues(*page)[1], "1:6");
+  page->OnTimerTick();
+  EXPECT_EQ(RowValues(*page)[0], "");
 }
 
 TEST_F(MemoryPageTest, HaswellBoardReadsTheSecondChannelWhenOnlyItHoldsMemory) {
