@@ -1,5 +1,8 @@
 #include "app/memory_page.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "app/info_format.h"
 #include "app/profile.h"
 #include "app/tamber_app.h"
