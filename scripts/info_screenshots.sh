@@ -2,7 +2,7 @@
 # Screenshots of the pages as a person sees them: runs the program on a
 # simulated board under a virtual X server (xvfb-run), turns the tabs with
 # the mouse wheel over the tab strip (xdotool) and grabs the window
-# (ImageMagick's import) into docs/. Usage: scripts/screenshots.sh [BOARD]
+# (ImageMagick's import) into docs/. Usage: scripts/info_screenshots.sh [BOARD]
 # (default "Z390 Vexa"). Needs xvfb, xdotool and imagemagick.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -47,8 +47,8 @@ shoot() {
   echo "docs/$1"
 }
 
-shoot cpu-page.png
-for page in mainboard-page.png memory-page.png; do
+shoot page-cpu.png
+for page in page-mainboard.png page-memory.png; do
   xdotool mousemove "$strip_x" "$strip_y" click 5
   shoot "$page"
 done
