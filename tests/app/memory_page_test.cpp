@@ -5,6 +5,8 @@
 #include "app/info_format.h"
 #include "app/memory_page.h"
 #include "board/memory/imemory.h"
+#include "board/memory/z170_memory.h"
+#include "board/memory/zq33_memory.h"
 #include "common/text.h"
 #include "sim/clock/clock_library.h"
 #include "sim/devices/mchbar_memory_controller.h"
@@ -60,6 +62,37 @@ TEST_F(MemoryPageTest, HighEndBoardTakesTheOtherReader) {
   EXPECT_EQ(RowValues(*page), (Strings{"800.0 MHz", "1:16", "16 clocks", "18 clocks", "18 clocks", "36 clocks",
                                        "6 clocks", "26 clocks", "14 clocks", "2T", "20 clocks", "467 clocks"}));
   EXPECT_EQ(Texts(*page, 1301, 1303), (Strings{"DDR4", "Quad", "32 GBytes"}));
+}
+
+TEST_F(MemoryPageTest, TheHighEndDesktopBoardsChooseTheReaderByProcessor) {
+  struct Case {
+    Tamber_Sim::CpuPreset cpu;
+    const char* reader;  // "high-end", "client" or none
+  };
+  const Case cases[] = {
+      {Tamber_Sim::CpuPreset::kSkylakeX, "high-end"},
+      {Tamber_Sim::CpuPreset::kKabyLakeX, "client"},
+      {Tamber_Sim::CpuPreset::kBroadwellE, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reader ? c.reader : "none");
+    UseBoard(9, [&c](Tamber_Sim::BoardDescription& d) { d.cpu = c.cpu; });
+    auto page = MakePage<CMemory>();
+    Tamber_Hardware_Memory::IMemory* reader = page->GetReader();
+    if (!c.reader) {
+      EXPECT_EQ(reader, nullptr);
+      // No reader: type, channels and the table stay empty.
+      EXPECT_EQ(Texts(*page, 1301, 1302), (Strings{"", ""}));
+      EXPECT_EQ(RowValues(*page), Strings(12, ""));
+    } else if (std::string(c.reader) == "client") {
+      EXPECT_NE(dynamic_cast<Tamber_Hardware_Memory::Z170Memory*>(reader), nullptr);
+    } else {
+      EXPECT_NE(dynamic_cast<Tamber_Hardware_Memory::Zq33Memory*>(reader), nullptr);
+    }
+    page.reset();
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(MemoryPageTest, CommandRateCodeOneByPlatform) {
