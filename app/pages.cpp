@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "app/cpu_page.h"
 #include "app/led_page.h"
+#include "app/mainboard_page.h"
+#include "app/memory_page.h"
 #include "app/options_page.h"
 #include "app/processes_page.h"
 #include "app/voltages_page.h"
@@ -11,9 +14,9 @@ namespace Tamber_GUI {
 
 std::vector<PageEntry>& PageTable() {
   static std::vector<PageEntry> table = {
-      {"CPU", nullptr, 201, {}},
-      {"Mainboard", nullptr, 202, {}},
-      {"Memory", nullptr, 203, {}},
+      {"CPU", Tamber_UI::PageFactoryOf<CCpu>(), CCpu::IDD, {}},
+      {"Mainboard", Tamber_UI::PageFactoryOf<CMainboard>(), CMainboard::IDD, {}},
+      {"Memory", Tamber_UI::PageFactoryOf<CMemory>(), CMemory::IDD, {}},
       {"Monitoring", nullptr, 204, {}},
       {"LED", Tamber_UI::PageFactoryOf<CMainboardLed>(), 205, {1, 3, 5, 8, 9, 10}},
       {"Overclocking", nullptr, 206, {}},

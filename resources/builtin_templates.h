@@ -10,6 +10,9 @@ namespace Tamber_Resources {
 
 DialogTemplate AboutDialogTemplate();  // 100
 DialogTemplate MainDialogTemplate();   // 200
+DialogTemplate CpuPageTemplate();       // 201
+DialogTemplate MainboardPageTemplate(); // 202
+DialogTemplate MemoryPageTemplate();    // 203
 DialogTemplate LedPageTemplate();       // 205
 DialogTemplate VoltagesPageTemplate();  // 207
 DialogTemplate ProcessesPageTemplate(); // 208

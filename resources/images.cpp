@@ -146,7 +146,7 @@ class Canvas {
 // The strip beside the tabs: the program's name from top to bottom above a
 // small gauge.
 Image DrawLogo() {
-  constexpr int kWidth = 48, kHeight = 368;
+  constexpr int kWidth = 42, kHeight = 368;  // 28 x 227 dialog units at the dialog font
   Canvas c(kWidth, kHeight, Rgb(0x1B3A5C));
   c.VerticalGradient(Rgb(0x1B3A5C), Rgb(0x0B1A2B));
   c.FillRect(kWidth - 3, 0, 3, kHeight, Rgb(0x3FA9F5));

@@ -16,6 +16,9 @@ namespace Tamber_Resources {
 // valid for the life of the process.
 const DialogTemplate* FindDialogTemplate(int id);
 
+// The ids of every template there is, in ascending order.
+std::vector<int> DialogTemplateIds();
+
 // Adds a template built at run time, or replaces the one with the same id.
 // For templates that are not part of the program (tests use it).
 void RegisterDialogTemplate(DialogTemplate dialog);

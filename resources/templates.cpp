@@ -13,6 +13,9 @@ using TemplateMaker = DialogTemplate (*)();
 constexpr TemplateMaker kBuiltIn[] = {
     &AboutDialogTemplate,
     &MainDialogTemplate,
+    &CpuPageTemplate,
+    &MainboardPageTemplate,
+    &MemoryPageTemplate,
     &LedPageTemplate,
     &VoltagesPageTemplate,
     &ProcessesPageTemplate,
@@ -45,6 +48,12 @@ const DialogTemplate* FindDialogTemplate(int id) {
   auto& registry = Registry();
   auto it = registry.find(id);
   return it == registry.end() ? nullptr : &it->second;
+}
+
+std::vector<int> DialogTemplateIds() {
+  std::vector<int> ids;
+  for (const auto& [id, dialog] : Registry()) ids.push_back(id);
+  return ids;
 }
 
 void RegisterDialogTemplate(DialogTemplate dialog) {

@@ -4,6 +4,7 @@
 
 #include "sim/boards/board_control_chips.h"
 #include "sim/boards/board_led.h"
+#include "sim/boards/board_memory.h"
 #include "sim/boards/board_pci.h"
 #include "sim/clock/clock_chips.h"
 #include "sim/machine.h"
@@ -148,6 +149,7 @@ void BoardFixture::Install(Machine& machine) {
   processor.upgrade = description_.processor_upgrade;
   tables.AddProcessor(processor);
   if (description_.oem_digit != 0) tables.AddOemVariant(static_cast<uint8_t>('0' + description_.oem_digit % 10));
+  AddBoardMemoryDevices(tables, description_.model);
   tables.AddEnd();
   machine.smbios() = tables.Build();
 
@@ -159,6 +161,7 @@ void BoardFixture::Install(Machine& machine) {
   if (ShipsClockLibrary(description_.model) && !machine.clock_library().installed())
     InstallTypicalClockLibrary(machine.clock_library());
   InstallBoardGraphics(machine, description_.integrated_graphics);
+  AttachBoardMemory(machine, description_.model);
   sensors_ = BoardSensorSet::Attach(machine, *smbus_, description_.sensors, description_.seed);
   control_chips_ = BoardControlChips::Attach(machine, *smbus_, sensors_.get(), description_);
   // After the sensor chips: on boards 1 and 3 the lighting controller shares

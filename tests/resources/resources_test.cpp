@@ -105,7 +105,7 @@ TEST(ImageResources, BitmapsAndIconHaveTheirSizesAndArePictures) {
     int width;
     int height;
   };
-  const Case bitmaps[] = {{300, 48, 368}, {301, 95, 70}, {302, 93, 70}, {303, 93, 70},
+  const Case bitmaps[] = {{300, 42, 368}, {301, 95, 70}, {302, 93, 70}, {303, 93, 70},
                           {304, 93, 70},  {305, 93, 70}, {306, 93, 70}};
   std::set<std::vector<uint32_t>> distinct;
   for (const Case& c : bitmaps) {
