@@ -2,7 +2,6 @@
 
 #include "common/text.h"
 #include "hardware/smbios/identification.h"
-#include "platform/linux/mutexes.h"
 #include "platform/platform.h"
 #include "sim/boards/board_fixture.h"
 #include "sim/machine.h"
@@ -49,9 +48,10 @@ std::shared_ptr<Tamber_Sim::Machine> InstallSimulatedBoard(int board) {
   auto machine = std::make_shared<Tamber_Sim::Machine>();
   Tamber_Sim::BoardFixture fixture(board);
   fixture.Install(*machine);
-  std::unique_ptr<Tamber_Platform::Services> services = machine->MakeServices();
-  services->mutexes = std::make_unique<Tamber_Platform::Linux::Mutexes>();
-  Tamber_Platform::Install(std::move(services));
+  // The machine's own named mutexes: a simulated board shares no bus with
+  // other programs, so two simulated runs (or a simulated and a real one)
+  // never wait for each other.
+  Tamber_Platform::Install(machine->MakeServices());
   return machine;
 }
 

@@ -28,9 +28,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args);
 // "usage: ..." with what BOARD may be.
 std::string Usage(std::string_view program);
 
-// Installs a simulated machine of `board` as the process's platform. The
-// machine's bus mutexes are this machine's own, so that two simulated runs
-// exclude each other as two real ones do.
+// Installs a simulated machine of `board` as the process's platform, with the
+// machine's own named mutexes: it takes no lock of this computer's.
 std::shared_ptr<Tamber_Sim::Machine> InstallSimulatedBoard(int board);
 
 }  // namespace Tamber_GUI

@@ -57,6 +57,10 @@ class IHardwareAccess {
   // each unit accessed with its own width (memory-mapped registers care).
   virtual bool ReadPhysicalMemory(uint64_t address, uint32_t unit, uint32_t count, void* out) = 0;
   virtual bool WritePhysicalMemory(uint64_t address, uint32_t unit, uint32_t count, const void* data) = 0;
+
+  // Lines for the driver's status log that say how the backend reaches the
+  // hardware where it has a choice (empty when it has none).
+  virtual std::string Describe() { return {}; }
 };
 
 // ---------------------------------------------------------------------------

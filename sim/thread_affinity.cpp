@@ -38,7 +38,12 @@ std::optional<uint64_t> ThreadAffinity::SetThreadMask(uint64_t mask) {
 bool ThreadAffinity::SetProcessMask(uint64_t mask) {
   std::lock_guard<std::mutex> guard(lock_);
   if (refuse_process_ || mask == 0 || (mask & ~existing_()) != 0) return false;
-  process_mask_ = mask;
+  // Every processor is the default mask: it follows the machine when its
+  // processors change.
+  if (mask == existing_())
+    process_mask_.reset();
+  else
+    process_mask_ = mask;
   thread_masks_.clear();
   return true;
 }

@@ -89,11 +89,13 @@ void GenericCPU::GetReport(std::string& report) {
   const std::vector<uint32_t>* msrs = GetMsrList();
   if (msrs == nullptr || msrs->empty()) return;
   const size_t cores = std::min(static_cast<size_t>(core_count_ > 0 ? core_count_ : 0), topology_.CoreCount());
+  // The report lists the cores in the cores array's order, as its CPUID
+  // section does.
   for (size_t core = 0; core < cores; ++core) {
     AppendFormat(report, "MSR Core #%d\n", static_cast<int>(core + 1));
     report += "\n";
     report += " MSR       EDX       EAX\n";
-    for (uint32_t msr : *msrs) AppendMsrRow(report, msr, topology_.FirstProcessor(core));
+    for (uint32_t msr : *msrs) AppendMsrRow(report, msr, topology_.HashOrderFirstProcessor(core));
     report += "\n";
   }
 }

@@ -93,7 +93,9 @@ std::vector<float> IntelCPU::ReadTjMaxPerCore() const {
   tjmax.reserve(count);
   for (size_t core = 0; core < count; ++core) {
     float value = kDefaultTjMax;
-    ThreadAffinityScope pin(topology_.FirstProcessorMask(core));
+    // The cores array's order: sensor i takes the TjMax of the i-th core
+    // there as its default.
+    ThreadAffinityScope pin(topology_.HashOrderFirstProcessorMask(core));
     uint32_t eax = 0, edx = 0;
     if (pin.ok() && Ring0::ReadMsr(kMsrTemperatureTarget, &eax, &edx)) value = static_cast<float>(eax >> 16 & 0xFF);
     tjmax.push_back(value);
@@ -120,11 +122,6 @@ void IntelCPU::ReadTdp() {
     return;
   }
   tdp_ = (power & 0x7FFF) >> (unit & 0xF);
-}
-
-void IntelCPU::ReadRatioState() {
-  // Reading the ratio limits and the start-up ratios, and restoring the saved
-  // core and all-core ratios, come with the ratio operations.
 }
 
 void IntelCPU::ReadTurboAvailability() {
@@ -203,11 +200,6 @@ void IntelCPU::CreateVoltageControls() {
 void IntelCPU::ChooseClockGenerator() {
   clock_ = Tamber_ICCS::GetProcessorClockInstance(Tamber_ICCS::ChooseProcessorClock(microarchitecture_, board_model_),
                                                   microarchitecture_);
-}
-
-void IntelCPU::RestoreRingRatioAndTurbo() {
-  // Restoring the saved ring ratio and turbo mode comes with the ratio
-  // operations.
 }
 
 std::string IntelCPU::GetMicroarchitectureName() const { return MicroarchitectureName(microarchitecture_); }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,17 @@ namespace Tamber_Hardware_CPU {
 inline constexpr uint32_t kMsrCoreThreadCount = 0x35;
 inline constexpr uint32_t kMsrPlatformInfo = 0xCE;
 inline constexpr uint32_t kMsrPerfStatus = 0x198;
+inline constexpr uint32_t kMsrPerfControl = 0x199;
 inline constexpr uint32_t kMsrThermStatus = 0x19C;
 inline constexpr uint32_t kMsrMiscEnable = 0x1A0;
 inline constexpr uint32_t kMsrTemperatureTarget = 0x1A2;
+inline constexpr uint32_t kMsrTurboRatioLimit = 0x1AD;
+inline constexpr uint32_t kMsrTurboRatioLimit1 = 0x1AE;
+inline constexpr uint32_t kMsrTurboRatioLimit2 = 0x1AF;
 inline constexpr uint32_t kMsrPackageThermStatus = 0x1B1;
+inline constexpr uint32_t kMsrCurrentConfig = 0x601;
 inline constexpr uint32_t kMsrRaplPowerUnit = 0x606;
+inline constexpr uint32_t kMsrPackagePowerLimit = 0x610;
 inline constexpr uint32_t kMsrPackagePowerInfo = 0x614;
 inline constexpr uint32_t kMsrRingRatioLimit = 0x620;
 inline constexpr uint32_t kMsrUncorePerfStatus = 0x621;
@@ -32,6 +39,14 @@ inline constexpr uint32_t kMsrUncorePerfStatus = 0x621;
 // PCI addresses (bus << 8 | device << 3 | function) the processor reads.
 inline constexpr uint32_t kHostBridgeAddress = 0x0000;  // 0:0.0
 inline constexpr uint32_t kHubAddress = 0x00F8;         // 0:31.0
+inline constexpr uint32_t kAllCoreRatioAddress = 0xFF50;  // 0xFF:10.0, register 0xD8
+inline constexpr uint32_t kAllCoreRatioRegister = 0xD8;
+inline constexpr uint32_t kMchBarAllCoreRatio = 0x5990;   // offset in MCHBAR (Haswell)
+// Haswell-E keeps copies of the power and current limits at 0xFF:30.0.
+inline constexpr uint32_t kPowerControlAddress = 0xFFF0;
+inline constexpr uint32_t kPowerLimitLowCopy = 0xE8;
+inline constexpr uint32_t kPowerLimitHighCopy = 0xEC;
+inline constexpr uint32_t kCurrentConfigCopy = 0xF8;
 
 // The hardware object of one Intel processor package: identification
 // (microarchitecture, lithography, stepping name, socket, TDP, TjMax of each
@@ -65,6 +80,39 @@ class IntelCPU : public GenericCPU {
   uint32_t GetLithography() const override { return lithography_; }
   uint32_t GetTdp() const override { return tdp_; }
   const std::vector<uint32_t>* GetMsrList() const override { return &msr_list_; }
+
+  // Ratios and turbo (intel_cpu_ratios.cpp). Every Set saves its value first
+  // and keeps it when the hardware refuses; a value that does not fit its
+  // register field is refused with nothing saved or written.
+  std::vector<int32_t>& GetCoreRatios(Tamber_Hardware::ValueSource source) override;
+  bool SetCoreRatios(uint32_t skip_refresh, const TurboGroups* groups) override;
+  uint32_t GetOrloTamberRatio(Tamber_Hardware::ValueSource source) override;
+  bool SetOrloTamberRatio(uint32_t ratio) override;
+  uint32_t GetRingRatio(Tamber_Hardware::ValueSource source) override;
+  bool SetRingRatio(uint32_t ratio) override;
+  bool GetRatioLimits(uint32_t* minimum, uint32_t* maximum, uint32_t* one_core_limit) override;
+  uint32_t GetTurboMode(Tamber_Hardware::ValueSource source) override;
+  bool SetTurboMode(uint32_t on) override;
+
+  // Current and power limits (intel_cpu_limits.cpp); every Get reads the
+  // hardware.
+  bool GetCurrentLimit(uint32_t* milliamperes, uint32_t* locked) override;
+  bool SetCurrentLimit(uint32_t milliamperes) override;
+  bool GetPowerLimit1(uint32_t* watts, uint32_t* enabled) override;
+  bool SetPowerLimit1(uint32_t watts, int32_t enable) override;
+  bool GetPowerLimit2(uint32_t* watts, uint32_t* enabled) override;
+  bool SetPowerLimit2(uint32_t watts, int32_t enable) override;
+
+  // Broadwell-E: one short-lived worker per core, pinned to the core's first
+  // logical processor, raises the core's ratio limit to 80 through the
+  // mailbox. The workers are waited for (bounded) before this processor's
+  // next mailbox transaction on their processor.
+  void StartRatioLimitThreads();
+  static uint32_t RatioLimitThreadProc();
+  // How long a mailbox transaction waits for a worker on its processor.
+  static constexpr int kRatioWorkerWaitMs = 2000;
+  // Workers still running after their bounded wait.
+  size_t PendingRatioWorkers();
 
   // TjMax of each core (°C), read on the core's first logical processor;
   // 100 where it cannot be read.
@@ -101,6 +149,43 @@ class IntelCPU : public GenericCPU {
   void CreateVoltageControls();
   void ChooseClockGenerator();
   void RestoreRingRatioAndTurbo();
+
+  // Ratio steps (intel_cpu_ratios.cpp).
+  void ReadStartupRatiosSkylakeX();
+  void RestoreSavedCoreRatios();
+  std::string RatioKey(const std::string& part) const;
+  std::string CoreRatioKey(size_t core) const;
+  // The saved value, or `fallback` when none is saved or it is not a number
+  // from `low` to `high`.
+  int32_t SavedValue(const std::string& key, int32_t fallback, int32_t low, int32_t high) const;
+  void SaveValue(const std::string& key, int64_t value);
+  // Cores the per-core loops visit: the smaller of the core count and the
+  // cores of the topology.
+  size_t LoopCores() const;
+  // MSR 0x199 bits 15:8 of every thread of every core (core k's threads get
+  // `ratio(k)`).
+  template <class RatioOfCore>
+  void WriteTargetRatios(RatioOfCore ratio);
+  // The 0x10/0x11 (IA domain) or 0x1C/0x1D pair on the first logical
+  // processor of every core, under the process affinity; true only when
+  // every core was written.
+  bool WritePerCoreMailbox(uint8_t read_command, uint8_t write_command);
+  // The Haswell-E and Broadwell-E steps after MSR 0x1AD.
+  bool CommitHaswellE();
+  bool CommitBroadwellE();
+  // Waits (bounded) for the workers; false when one pinned to `processor`
+  // still runs.
+  bool MailboxFree(uint32_t processor);
+  uint32_t CurrentProcessor() const;
+
+  // Power limit 1 (EAX of MSR 0x610) or 2 (EDX).
+  bool SetPowerLimit(bool second, uint32_t watts, int32_t enable);
+
+  // Package-wide registers, accessed on the package's first logical
+  // processor.
+  bool ReadPackageMsr64(uint32_t msr, uint64_t* value) const;
+  bool WritePackageMsr64(uint32_t msr, uint64_t value) const;
+  uint32_t PackageProcessor() const;
 
   // Refresh steps.
   void UpdateTemperatures();
@@ -139,6 +224,9 @@ class IntelCPU : public GenericCPU {
   uint32_t oem_digit_ = 0;
   Tamber_Hardware::BoardModel board_model_ = Tamber_Hardware::kBoardNotRecognised;
   uint16_t hub_id_ = 0;
+
+  struct RatioWorker;
+  std::vector<std::shared_ptr<RatioWorker>> ratio_workers_;
 };
 
 }  // namespace Tamber_Hardware_CPU

@@ -145,6 +145,7 @@ bool Open() {
     Tamber_Platform::IHardwareAccess& hardware = Tamber_Platform::Hardware();
     const unsigned cpu = Tamber_Platform::Affinity().CurrentProcessor();
     CpuidRegisters regs;
+    s.status_log += hardware.Describe();
     s.cpuid = hardware.Cpuid(cpu, 0, 0, regs);
     s.msr = false;
     s.tsc = false;

@@ -41,6 +41,7 @@ constexpr uint8_t kEndedBadly = kBusy | kDeviceError | kBusError | kFailed;
 constexpr uint8_t kNotIdle = 0x9F;
 
 constexpr uint8_t kClearAll = 0xFF;
+constexpr uint8_t kKill = 0x02;
 constexpr uint8_t kClearStatus = 0xFE;
 constexpr uint8_t kStartByteData = 0x48;
 constexpr uint8_t kStartWordData = 0x4C;
@@ -89,7 +90,18 @@ bool In(uint16_t reg, uint8_t& value) {
 
 bool Out(uint16_t reg, uint8_t value) { return Ring0::WriteIoPortByte(static_cast<uint16_t>(S().base + reg), value); }
 
-bool EndedWell(uint8_t status) { return (status & kEndedBadly) == 0; }
+// The transaction completed (interrupt) and nothing went wrong: a status
+// without the completion bit says the host never ran it.
+bool EndedWell(uint8_t status) { return (status & (kEndedBadly | kInterrupt)) == kInterrupt; }
+
+// Ends a transaction the host still runs (kill bit of the host control),
+// lets the host go again and clears what the kill left in the status, so
+// the next transaction starts on an idle host.
+void Kill() {
+  Out(kControl, kKill);
+  Out(kControl, 0);
+  Out(kStatus, kClearAll);
+}
 
 // Sleeps 1 ms and reads the status, at most 100 times, while `waiting` holds
 // for the status read. False when a read fails or the polls run out.
@@ -101,6 +113,7 @@ bool Poll(uint8_t& status, Waiting waiting) {
     if (!In(kStatus, status)) return false;
     if (!waiting(status)) return true;
   }
+  if ((status & kBusy) != 0) Kill();
   return false;
 }
 
@@ -112,18 +125,32 @@ bool SpinWhileBusy(uint8_t& status) {
   for (;;) {
     if (!In(kStatus, status)) return false;
     if ((status & kBusy) == 0) return true;
-    if (time.MonotonicMilliseconds() - start >= kWordTimeoutMs) return false;
+    if (time.MonotonicMilliseconds() - start >= kWordTimeoutMs) {
+      Kill();
+      return false;
+    }
   }
 }
 
 // Writes 0xFF to the status and reads it back until nothing but SMBALERT
-// and in use is left, at most 100 times.
+// and in use is left, at most 100 times: every transaction starts so, on an
+// idle host with a clean status. A host that stays busy runs someone else's
+// transaction; it is left alone and this one fails.
 bool ClearForStart() {
   uint8_t status = 0;
   for (int attempt = 0; attempt < kClearTries; ++attempt) {
     if (!Out(kStatus, kClearAll) || !In(kStatus, status)) return false;
     if ((status & kNotIdle) == 0) return true;
   }
+  return false;
+}
+
+// After a block transfer's 100 ms: a host still busy is ended with the kill
+// bit and the transfer fails.
+bool EndBlock(uint8_t& status) {
+  if (!In(kStatus, status)) return false;
+  if ((status & kBusy) == 0) return true;
+  Kill();
   return false;
 }
 
@@ -216,8 +243,8 @@ bool SMBus::WriteByte(uint8_t address, uint8_t command, uint8_t value) {
   if (!present_) return false;
   BusLock lock;
   if (!lock) return false;
-  if (!Out(kStatus, kClearStatus) || !Out(kAddress, address & ~kReadBit) || !Out(kCommand, command) ||
-      !Out(kData0, value) || !Out(kControl, kStartByteData))
+  if (!ClearForStart() || !Out(kAddress, address & ~kReadBit) || !Out(kCommand, command) || !Out(kData0, value) ||
+      !Out(kControl, kStartByteData))
     return false;
   uint8_t status = 0;
   if (!Poll(status, [](uint8_t s) { return (s & kBusy) != 0; })) return false;
@@ -228,7 +255,7 @@ bool SMBus::ReadWord(uint8_t address, uint8_t command, uint16_t* value) {
   if (!present_ || value == nullptr) return false;
   BusLock lock;
   if (!lock) return false;
-  if (!Out(kStatus, kClearStatus) || !Out(kAddress, address | kReadBit) || !Out(kCommand, command) ||
+  if (!ClearForStart() || !Out(kAddress, address | kReadBit) || !Out(kCommand, command) ||
       !Out(kControl, kStartWordData))
     return false;
   uint8_t status = 0;
@@ -243,7 +270,7 @@ bool SMBus::WriteWord(uint8_t address, uint8_t command, uint16_t value) {
   if (!present_) return false;
   BusLock lock;
   if (!lock) return false;
-  if (!Out(kStatus, kClearStatus) || !Out(kAddress, address & ~kReadBit) || !Out(kCommand, command) ||
+  if (!ClearForStart() || !Out(kAddress, address & ~kReadBit) || !Out(kCommand, command) ||
       !Out(kData0, static_cast<uint8_t>(value)) || !Out(kData1, static_cast<uint8_t>(value >> 8)) ||
       !Out(kControl, kStartWordData))
     return false;
@@ -256,16 +283,18 @@ bool SMBus::BlockRead(std::vector<uint8_t>& bytes) {
   BusLock lock;
   if (!lock) return false;
   uint8_t ignored = 0;
-  if (!Out(kStatus, kClearStatus) || !Out(kAuxControl, kEnableBlockBuffer) || !In(kControl, ignored) ||
+  if (!ClearForStart() || !Out(kAuxControl, kEnableBlockBuffer) || !In(kControl, ignored) ||
       !Out(kAddress, kBlockAddress | kReadBit) || !Out(kCommand, kBlockCommand) || !Out(kControl, kStartBlock))
     return false;
   Tamber_Platform::Time().Sleep(kBlockWaitMs);
+  uint8_t status = 0;
+  if (!EndBlock(status)) return false;
 
   // The transfer is judged by its status and its count before any byte is
   // taken from the buffer.
   std::vector<uint8_t> read;
-  uint8_t status = 0, count = 0;
-  bool ok = In(kStatus, status) && EndedWell(status) && In(kData0, count) && count >= 1 && count <= kMaxBlockBytes;
+  uint8_t count = 0;
+  bool ok = EndedWell(status) && In(kData0, count) && count >= 1 && count <= kMaxBlockBytes;
   for (uint8_t i = 0; ok && i < count; ++i) {
     uint8_t byte = 0;
     ok = In(kBlockData, byte);
@@ -281,7 +310,7 @@ bool SMBus::BlockWrite(const std::vector<uint8_t>& bytes) {
   BusLock lock;
   if (!lock) return false;
   uint8_t ignored = 0;
-  if (!Out(kStatus, kClearStatus) || !Out(kData0, static_cast<uint8_t>(bytes.size())) ||
+  if (!ClearForStart() || !Out(kData0, static_cast<uint8_t>(bytes.size())) ||
       !Out(kAuxControl, kEnableBlockBuffer) || !In(kControl, ignored))
     return false;
   for (uint8_t byte : bytes)
@@ -290,7 +319,8 @@ bool SMBus::BlockWrite(const std::vector<uint8_t>& bytes) {
     return false;
   Tamber_Platform::Time().Sleep(kBlockWaitMs);
   uint8_t status = 0;
-  const bool ok = In(kStatus, status) && EndedWell(status);
+  if (!EndBlock(status)) return false;
+  const bool ok = EndedWell(status);
   return Out(kStatus, kClearStatus) && ok;
 }
 

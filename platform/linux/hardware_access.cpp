@@ -65,12 +65,31 @@ int HardwareAccess::OpenCached(const std::string& path, bool need_write) {
 }
 
 bool HardwareAccess::Cpuid(unsigned cpu, uint32_t leaf, uint32_t subleaf, CpuidRegisters& out) {
+  // The kernel's device runs the instruction on the processor in the
+  // kernel: its answer is the one the kernel's topology and /proc/cpuinfo
+  // were built from. Some guests answer the instruction from user mode with
+  // the host's values instead, so the device comes first.
+  const int fd = OpenCached(CpuidDevicePath(cpu), false);
+  if (fd >= 0) {
+    uint32_t regs[4] = {};
+    if (!FullPread(fd, regs, sizeof regs, static_cast<off_t>(uint64_t{subleaf} << 32 | leaf))) return false;
+    out = {regs[0], regs[1], regs[2], regs[3]};
+    return true;
+  }
   ScopedPin pin(cpu);
   if (!pin.ok()) return false;
   unsigned eax, ebx, ecx, edx;
   __cpuid_count(leaf, subleaf, eax, ebx, ecx, edx);
   out = {eax, ebx, ecx, edx};
   return true;
+}
+
+std::string HardwareAccess::CpuidDevicePath(unsigned cpu) { return Tamber::Text::Format("/dev/cpu/%u/cpuid", cpu); }
+
+std::string HardwareAccess::Describe() {
+  if (OpenCached(CpuidDevicePath(0), false) >= 0)
+    return "CPUID: read from the kernel's cpuid device (/dev/cpu/N/cpuid)\n";
+  return "CPUID: executed on a thread pinned to each processor (the kernel's cpuid device cannot be read)\n";
 }
 
 bool HardwareAccess::ReadMsr(unsigned cpu, uint32_t index, uint64_t& value) {

@@ -10,7 +10,10 @@
 namespace Tamber_Platform::Linux {
 
 // Hardware access through the kernel's own interfaces:
-//  - CPUID by the instruction, after pinning the thread to the processor;
+//  - CPUID by pread on /dev/cpu/N/cpuid at offset subleaf << 32 | leaf (the
+//    kernel's view, which its topology and /proc/cpuinfo agree with), or by
+//    the instruction after pinning the thread when that device cannot be
+//    read (no root, no cpuid module);
 //  - MSRs by pread/pwrite on /dev/cpu/N/msr at the register's index (needs
 //    root and the msr module);
 //  - I/O ports by pread/pwrite on /dev/port at the port number;
@@ -37,6 +40,11 @@ class HardwareAccess final : public IHardwareAccess {
   bool WritePciConfig(uint32_t address, uint32_t reg, uint32_t size, uint32_t value) override;
   bool ReadPhysicalMemory(uint64_t address, uint32_t unit, uint32_t count, void* out) override;
   bool WritePhysicalMemory(uint64_t address, uint32_t unit, uint32_t count, const void* data) override;
+
+  // Which way CPUID is taken, for the driver's status log.
+  std::string Describe() override;
+
+  static std::string CpuidDevicePath(unsigned cpu);
 
   // The sysfs configuration file of a PCI address (bus << 8 | device << 3 |
   // function).

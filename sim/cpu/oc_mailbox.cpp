@@ -77,6 +77,8 @@ uint8_t OcMailbox::Run(const LogicalProcessor& lp, uint8_t command, uint8_t para
       data = current_limit_;
       break;
     case 0x17:
+      // Bit 15 locks the current limit until the next reset.
+      if (current_limit_ & 0x8000u) return kStatusLocked;
       current_limit_ = data;
       break;
     case 0x1C: {

@@ -20,10 +20,15 @@ namespace Tamber_Sim {
 //
 // Commands: 0x03 memory ratio, 0x05 base clock (kHz), 0x10/0x11 the domain
 // configuration word of the domain in the parameter (per core: the IA domain
-// takes a ratio per core), 0x16/0x17 the current-limit word, 0x1C/0x1D the
-// ratio limit of the core the command runs on. Anything else answers
-// kStatusUnsupported. A command the processor does not have (base clock on a
-// part that does not report it) answers the same.
+// takes a ratio per core), 0x16/0x17 the current-limit word (bit 15 locks
+// it: 0x17 then answers kStatusLocked), 0x1C/0x1D the ratio limit of the core
+// the command runs on. Anything else answers kStatusUnsupported. A command
+// the processor does not have (base clock on a part that does not report it)
+// answers the same.
+//
+// The register itself (request, busy reads, reply) is per logical processor;
+// the state the commands reach is per core, as on the processor: the two
+// threads of a core address one ratio limit and one IA domain word.
 //
 // Injectable behaviour: busy reads per command, a forced status for the next
 // runs of a command, data that changes from one run to the next, and a

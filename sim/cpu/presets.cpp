@@ -4,7 +4,9 @@
 #include <map>
 #include <stdexcept>
 
+#include "sim/cpu/locked_msr.h"
 #include "sim/cpu/recorded_processors.h"
+#include "sim/devices/memory_controllers.h"
 #include "sim/machine.h"
 
 namespace Tamber_Sim {
@@ -249,6 +251,16 @@ OcMailbox* InstallCpuPreset(Machine& machine, CpuPreset preset, const CpuPresetO
 
   const MsrValues msrs = MsrsOf(preset);
   for (const auto& [index, value] : msrs) processors.DefineMsr(index, ScopeOf(index), value);
+  // The current and power limits lock with bit 15 and bit 63.
+  for (auto [index, lock_bit] : {std::pair{0x601u, 15u}, std::pair{0x610u, 63u}}) {
+    auto it = msrs.find(index);
+    if (it != msrs.end()) processors.AttachMsr<LockedMsr>(index, MsrScope::kPackage, it->second, lock_bit);
+  }
+  // Ivy Bridge-E commits its turbo ratio limits with bit 63 of 0x1AE,
+  // Haswell-E with bit 63 of 0x1AF: a write-only bit that reads 0.
+  const uint64_t without_commit = ~(uint64_t{1} << 63);
+  if (preset == CpuPreset::kIvyBridgeE) processors.DefineMsr(0x1AE, MsrScope::kPackage, msrs.at(0x1AE), without_commit);
+  if (preset == CpuPreset::kHaswellE) processors.DefineMsr(0x1AF, MsrScope::kPackage, msrs.at(0x1AF), without_commit);
   if (IsIntel(preset)) {
     // Core and thread counts follow the machine's topology.
     const uint64_t cores = topology.cores_per_package;
@@ -307,6 +319,37 @@ OcMailbox* InstallCpuPreset(Machine& machine, CpuPreset preset, const CpuPresetO
   PciFunction& lpc = pci.Add(0, 31, 0);
   lpc.SetVendorDevice(IsIntel(preset) ? 0x8086 : (preset == CpuPreset::kAmd ? 0x1022 : 0x1106), hub);
   lpc.SetClass(0x060100, 0);
+
+  if (preset == CpuPreset::kSandyBridge || preset == CpuPreset::kSandyBridgeE || preset == CpuPreset::kIvyBridge ||
+      preset == CpuPreset::kIvyBridgeE) {
+    // The all-core ratio register (0xFF:10.0, 0xD8), invented: no all-core
+    // ratio set (255).
+    PciFunction& uncore = pci.Add(0xFF, 10, 0);
+    uncore.SetVendorDevice(0x8086, 0x3CF4);
+    uncore.Set32(0xD8, 0xFF);
+  }
+  if (preset == CpuPreset::kHaswell) {
+    // MCHBAR 0x5990, the all-core ratio (invented: none set).
+    machine.memory().Poke32((Machine::kDefaultMchBar & ~1u) + 0x5990, 0xFF);
+  }
+  if (preset == CpuPreset::kHaswellE) {
+    // The power-control unit's copies of the power and current limits
+    // (0xFF:30.0), as the recorded MSR 0x610 and 0x601 hold them.
+    PciFunction& pcu = pci.Add(0xFF, 30, 0);
+    pcu.SetVendorDevice(0x8086, 0x2F98);
+    pcu.Set32(0xE8, static_cast<uint32_t>(msrs.at(0x610)));
+    pcu.Set32(0xEC, static_cast<uint32_t>(msrs.at(0x610) >> 32));
+    pcu.Set32(0xF8, static_cast<uint32_t>(msrs.at(0x601)));
+  }
+
+  // The memory controller, with invented DDR4 timings (the defaults of the
+  // setups): client parts keep theirs in MCHBAR and report the memory ratio
+  // through the mailbox, the extreme parts in PCI configuration space.
+  if (preset == CpuPreset::kSkylake || preset == CpuPreset::kKabyLake || preset == CpuPreset::kKabyLakeX ||
+      preset == CpuPreset::kCoffeeLake)
+    AttachClientMemory(machine);
+  if (preset == CpuPreset::kHaswellE || preset == CpuPreset::kBroadwellE || preset == CpuPreset::kSkylakeX)
+    AttachHedtMemory(machine);
 
   const uint32_t ratio = PresetFacts(preset).non_turbo_ratio;
   if (ratio != 0) machine.clock().SetTscFrequency(uint64_t{ratio} * d.base_clock_khz * 1000);

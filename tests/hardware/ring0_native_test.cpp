@@ -7,13 +7,19 @@
 
 #include "hardware/driver/ring0.h"
 #include "hardware/process_state.h"
+#include "platform/linux/mutexes.h"
 #include "platform/platform.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 class Ring0NativeTest : public ::testing::Test {
  protected:
-  void SetUp() override { Tamber_Platform::Install(Tamber_Platform::MakeNativeServices()); }
+  Tamber::Testing::TempDir locks_;
+  void SetUp() override { std::unique_ptr<Tamber_Platform::Services> services = Tamber_Platform::MakeNativeServices();
+    // This test's own lock folder: no test takes a lock of the machine's.
+    services->mutexes = std::make_unique<Tamber_Platform::Linux::Mutexes>(locks_.str());
+    Tamber_Platform::Install(std::move(services)); }
   void TearDown() override {
     Ring0::Close(false);
     Tamber_Hardware::ResetProcessWideState();
@@ -27,6 +33,8 @@ TEST_F(Ring0NativeTest, OpensWhenTheKernelInterfacesAreUsableAndSaysWhyNotOtherw
   EXPECT_TRUE(Ring0::IsCpuid());
   EXPECT_TRUE(Ring0::IsNt());
   EXPECT_TRUE(Ring0::HasDriverRecord());
+  // The status log says where CPUID came from.
+  EXPECT_EQ(Ring0::GetStatusLog().rfind("CPUID: ", 0), 0u) << Ring0::GetStatusLog();
   if (msr_usable) {
     EXPECT_EQ(Ring0::GetStatus(), Ring0::kStatusOk);
     EXPECT_TRUE(Ring0::IsOpen());
@@ -34,12 +42,12 @@ TEST_F(Ring0NativeTest, OpensWhenTheKernelInterfacesAreUsableAndSaysWhyNotOtherw
     EXPECT_EQ(Ring0::GetStatus(), Ring0::kStatusOpenFailed);
     EXPECT_FALSE(Ring0::IsOpen());
     const std::string& log = Ring0::GetStatusLog();
-    EXPECT_EQ(log.rfind("Status: no MSR access", 0), 0u) << log;
+    EXPECT_NE(log.find("Status: no MSR access"), std::string::npos) << log;
     uint32_t lo = 0, hi = 0;
     EXPECT_FALSE(Ring0::ReadMsr(0x10, &lo, &hi));
     EXPECT_EQ(Ring0::ReadIoPortByteChecked(0x80), std::nullopt);
   }
-  // The mutex is there either way (a lock file).
+  // The mutex is there either way (a lock file, here in the test's folder).
   EXPECT_NE(Ring0::GetIsaBusMutex(), nullptr);
   Ring0::IsaBusGuard guard(100);
   EXPECT_TRUE(guard.ok());

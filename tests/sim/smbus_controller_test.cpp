@@ -80,6 +80,18 @@ TEST_F(SmbusControllerTest, AStuckSlaveKeepsTheHostBusyUntilKilled) {
   EXPECT_TRUE(slave->writes().empty());
 }
 
+TEST_F(SmbusControllerTest, AStartWhileBusyIsLost) {
+  slave->SetWord(0x8B, 0x1234);
+  host.SetBusyStatusReads(3);
+  Start(0x5B, 0x8B, 0x4C);  // someone's word read, still running
+  Start(0x5A, 0x20, 0x48);  // a byte write over it
+  while ((host.Read(C::kStatus) & C::kBusy) != 0) {
+  }
+  EXPECT_EQ(host.transactions().size(), 1u);
+  EXPECT_TRUE(slave->writes().empty());
+  EXPECT_EQ(host.data0(), 0x34);  // the first transaction's data
+}
+
 TEST_F(SmbusControllerTest, BlockReadFillsTheBufferAndReadingControlResetsItsIndex) {
   slave->SetBlock(0x2D, {1, 2, 3, 4});
   Start(0x5B, 0x2D, 0x54);  // without the 32-byte buffer: not modelled, failed

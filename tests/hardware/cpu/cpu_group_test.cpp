@@ -68,8 +68,12 @@ TEST_F(CpuGroupTest, LinuxSiblingNumberingAndSingleThreadCores) {
     EXPECT_EQ(CoreIds(cores), (std::vector<uint32_t>{0, 2, 1, 3}));
     EXPECT_EQ(Threads(cores[0]), (std::vector<uint32_t>{0, 4}));
     EXPECT_EQ(Threads(cores[1]), (std::vector<uint32_t>{2, 6}));
-    EXPECT_EQ(Cpu().GetTopology().CoreMask(1), 0x44u);
-    EXPECT_EQ(Cpu().GetTopology().FirstProcessor(3), 3u);
+    // The topology view is in core-id order; the cores array's order stays
+    // reachable under its own name.
+    EXPECT_EQ(Cpu().GetTopology().CoreMask(1), 0x22u);
+    EXPECT_EQ(Cpu().GetTopology().FirstProcessor(2), 2u);
+    EXPECT_EQ(Cpu().GetTopology().CoreId(3), 3u);
+    EXPECT_EQ(Cpu().GetTopology().HashOrderFirstProcessor(1), 2u);
   }
   Install(CpuPreset::kSkylake, Tamber_Sim::CpuPresetOptions().WithCores(6).WithThreadsPerCore(1));
   auto& group = MakeGroup();

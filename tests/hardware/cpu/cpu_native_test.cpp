@@ -16,7 +16,9 @@
 #include "hardware/driver/ring0.h"
 #include "hardware/process_state.h"
 #include "hardware/settings/persistent_settings.h"
+#include "platform/linux/mutexes.h"
 #include "platform/platform.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -60,8 +62,12 @@ std::map<uint32_t, CpuInfo> ReadCpuInfo() {
 
 class CpuNativeTest : public ::testing::Test {
  protected:
+  Tamber::Testing::TempDir locks_;
   void SetUp() override {
-    Tamber_Platform::Install(Tamber_Platform::MakeNativeServices());
+    std::unique_ptr<Tamber_Platform::Services> services = Tamber_Platform::MakeNativeServices();
+    // This test's own lock folder: no test takes a lock of the machine's.
+    services->mutexes = std::make_unique<Tamber_Platform::Linux::Mutexes>(locks_.str());
+    Tamber_Platform::Install(std::move(services));
     Ring0::Open();
   }
   void TearDown() override {
@@ -81,6 +87,7 @@ TEST_F(CpuNativeTest, EnumeratesThisMachinesProcessors) {
   cpu_set_t allowed;
   ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
 
+  const bool kernel_view = access("/dev/cpu/0/cpuid", R_OK) == 0;
   group_ = std::make_unique<CPUGroup>(nullptr, &settings_);
   std::map<uint32_t, const CPUID*> snapshots;
   for (const auto& package : group_->GetTopology())
@@ -97,7 +104,11 @@ TEST_F(CpuNativeTest, EnumeratesThisMachinesProcessors) {
     const CPUID& snapshot = *it->second;
     const uint32_t vendor = record.vendor == "GenuineIntel" ? 1 : record.vendor == "AuthenticAMD" ? 2 : 0;
     EXPECT_EQ(snapshot.GetVendor(), vendor);
-    EXPECT_EQ(snapshot.GetBrandString(), record.model_name);
+    // The brand text agrees only where CPUID comes from the kernel's device:
+    // some guests answer the instruction in user mode with the host's text.
+    if (kernel_view) {
+      EXPECT_EQ(snapshot.GetBrandString(), record.model_name);
+    }
     EXPECT_EQ(snapshot.GetFamilyExtended(), record.family);
     EXPECT_EQ(snapshot.GetModelExtended(), record.model);
     EXPECT_EQ(snapshot.GetStepping(), record.stepping);

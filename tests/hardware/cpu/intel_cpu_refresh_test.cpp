@@ -87,7 +87,7 @@ TEST_F(IntelRefreshTest, CoreTemperaturesFollowTheirParameters) {
   MakeGroup();
   IntelCPU& cpu = Intel();
   Sensor& first = *cpu.GetCoreTemperatures()[0];   // core id 0
-  Sensor& second = *cpu.GetCoreTemperatures()[1];  // core id 5
+  Sensor& second = *cpu.GetCoreTemperatures()[5];  // core id 5
   EXPECT_EQ(first.GetValue(), 65.0f);
   EXPECT_EQ(second.GetValue(), 0.0f);
   EXPECT_EQ(second.GetMin(), 0.0f);
@@ -166,46 +166,60 @@ TEST_F(IntelRefreshTest, AFailedCoreReadsTheCounterFrequencyAndTheOthersReadThei
   MakeGroup(11);
   IntelCPU& cpu = Intel();
   machine().clock().AdvanceMilliseconds(1000);
-  // The cores array runs 0, 2, 1, 3: its third core (core id 1) is on
-  // logical processors 2 and 3.
+  // Core 1 (core id 1) is on logical processors 2 and 3.
   machine().faults().FailMsrRead(0x198, 2);
   machine().log().Clear();
   cpu.Update();
   const float tsc = static_cast<float>(cpu.GetTscFrequency());
   EXPECT_FLOAT_EQ(tsc, 4000.0f);
-  EXPECT_EQ(Values(cpu.GetCoreClocks()), (std::vector<float>{4000.0f, 4200.0f, tsc, 4300.0f}));
+  EXPECT_EQ(Values(cpu.GetCoreClocks()), (std::vector<float>{4000.0f, tsc, 4200.0f, 4300.0f}));
   // Clocks and then voltage identifiers, each read on its core's processors.
-  EXPECT_EQ(ReadsOn(0x198), (std::vector<unsigned>{0, 4, 2, 6, 0, 4, 2, 6}));
+  EXPECT_EQ(ReadsOn(0x198), (std::vector<unsigned>{0, 2, 4, 6, 0, 2, 4, 6}));
   const float vid = 0x2E14 / 8192.0f;
-  EXPECT_EQ(Values(cpu.GetCoreVoltages()), (std::vector<float>{vid, vid, 0, vid}));
+  EXPECT_EQ(Values(cpu.GetCoreVoltages()), (std::vector<float>{vid, 0, vid, vid}));
   EXPECT_FLOAT_EQ(vid, 1.43994141f);
 }
 
-TEST_F(IntelRefreshTest, PerCoreReadsFollowTheTopologyWhateverTheNumbering) {
+// "CPU Core #n" is the n-th core of the package: sensor i, its clock and its
+// voltage read the registers of core id i, whatever the processor numbering
+// and the order of the group's cores array.
+TEST_F(IntelRefreshTest, SensorIReadsCoreIdIWhateverTheNumbering) {
   struct Case {
     const char* what;
     CpuPresetOptions options;
-    std::vector<unsigned> expected_cpus;  // processor of cores[0], cores[1], ...
-    std::vector<float> expected_temperatures;
+    std::vector<unsigned> expected_cpus;  // the processor each core is read on
   };
-  // The recorded i7-8700K's cores read 32 °C plus their core id.
   const Case cases[] = {
-      {"Windows numbering", CpuPresetOptions(), {0, 10, 4, 8, 2, 6}, {32, 37, 34, 36, 33, 35}},
-      {"Linux numbering", CpuPresetOptions().WithNumbering(Tamber_Sim::Numbering::kSiblingsApart),
-       {0, 5, 2, 4, 1, 3}, {32, 37, 34, 36, 33, 35}},
-      {"one thread per core", CpuPresetOptions().WithThreadsPerCore(1), {0, 5, 2, 4, 1, 3}, {32, 37, 34, 36, 33, 35}},
-      {"four cores", CpuPresetOptions().WithCores(4).WithNumbering(Tamber_Sim::Numbering::kSiblingsApart),
-       {0, 2, 1, 3}, {32, 34, 33, 35}},
+      {"Windows numbering", CpuPresetOptions(), {0, 2, 4, 6, 8, 10}},
+      {"Linux numbering", CpuPresetOptions().WithNumbering(Tamber_Sim::Numbering::kSiblingsApart), {0, 1, 2, 3, 4, 5}},
+      {"one thread per core", CpuPresetOptions().WithThreadsPerCore(1), {0, 1, 2, 3, 4, 5}},
+      {"eight cores, Linux numbering",
+       CpuPresetOptions().WithCores(8).WithNumbering(Tamber_Sim::Numbering::kSiblingsApart),
+       {0, 1, 2, 3, 4, 5, 6, 7}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Install(CpuPreset::kCoffeeLake, c.options);
+    const size_t cores = c.expected_cpus.size();
+    // Core id k runs at ratio 30 + k and asks for (4096 + 64 k) / 8192 V.
+    for (unsigned k = 0; k < cores; ++k) PokeCore(0x198, k, uint64_t{4096 + 64 * k} << 32 | (30 + k) << 8);
     MakeGroup();
+    machine().clock().AdvanceMilliseconds(1000);
     machine().log().Clear();
     Intel().Update();
     EXPECT_EQ(ReadsOn(0x19C), c.expected_cpus);
-    EXPECT_EQ(Values(Intel().GetCoreTemperatures()), c.expected_temperatures);
-    // The clock and voltage reads too.
+    std::vector<float> temperatures, clocks, volts;
+    const float bus = Intel().GetBusSpeed()->GetValue();
+    ASSERT_GT(bus, 99.0f);
+    // The recorded i7-8700K's cores read 32 °C plus their core id.
+    for (unsigned k = 0; k < cores; ++k) {
+      temperatures.push_back(32.0f + static_cast<float>(k));
+      clocks.push_back(static_cast<float>(30 + k) * bus);
+      volts.push_back(static_cast<float>(4096 + 64 * k) / 8192.0f);
+    }
+    EXPECT_EQ(Values(Intel().GetCoreTemperatures()), temperatures);
+    EXPECT_EQ(Values(Intel().GetCoreClocks()), clocks);
+    EXPECT_EQ(Values(Intel().GetCoreVoltages()), volts);
     std::vector<unsigned> twice = c.expected_cpus;
     twice.insert(twice.end(), c.expected_cpus.begin(), c.expected_cpus.end());
     EXPECT_EQ(ReadsOn(0x198), twice);
@@ -247,7 +261,7 @@ TEST_F(IntelRefreshTest, ClockOnlyRefreshDoesNothingOnBoardTwo) {
 TEST_F(IntelRefreshTest, ACoreBelowEveryCachedRatioIsReReadABoundedNumberOfTimes) {
   Install(CpuPreset::kSkylakeX);
   for (unsigned core = 0; core < 6; ++core) PokeCore(0x198, core, 0x2E00);
-  PokeCore(0x198, 5, 0x0C00);  // core id 5 (the cores array's second) never rises
+  PokeCore(0x198, 5, 0x0C00);  // core id 5 (on processor 10) never rises
   MakeGroup(8);
   IntelCPU& cpu = Intel();
   std::vector<int32_t>& ratios = cpu.GetCoreRatios(Tamber_Hardware::ValueSource::Cached);
@@ -258,7 +272,7 @@ TEST_F(IntelRefreshTest, ACoreBelowEveryCachedRatioIsReReadABoundedNumberOfTimes
   EXPECT_EQ(std::count(reads.begin(), reads.end(), 10u), 1 + IntelCPU::kMaxClockRereads);
   EXPECT_EQ(reads.size(), 5u + 1 + IntelCPU::kMaxClockRereads);
   // The core shows the clock of the last ratio it read.
-  EXPECT_EQ(Values(cpu.GetCoreClocks()), (std::vector<float>{4600, 1200, 4600, 4600, 4600, 4600}));
+  EXPECT_EQ(Values(cpu.GetCoreClocks()), (std::vector<float>{4600, 4600, 4600, 4600, 4600, 1200}));
 }
 
 TEST_F(IntelRefreshTest, ClocksNeedACounterMultiplier) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -192,8 +193,8 @@ TEST_F(SMBusTest, ReadByteClearsTheStatusStartsAndPolls) {
 TEST_F(SMBusTest, WriteByteStartsWithTheValueAndWaitsForBusyToClear) {
   host->SetBusyStatusReads(2);
   ASSERT_TRUE(Bus().WriteByte(kChip | 1, 0x20, 0x44));  // the read bit is cleared
-  EXPECT_EQ(BusTrace(), (Trace{"W status FE", "W address 5A", "W command 20", "W data0 44", "W control 48",
-                               "R status 01", "R status 41", "R status 42"}));
+  EXPECT_EQ(BusTrace(), (Trace{"W status FF", "R status 00", "W address 5A", "W command 20", "W data0 44",
+                               "W control 48", "R status 41", "R status 41", "R status 42"}));
   EXPECT_EQ(chip->writes(), (std::vector<RegisterMapSlave::WriteRecord>{
                                 {Tamber_Sim::SmbusProtocol::kByteData, 0x20, {0x44}}}));
 }
@@ -205,12 +206,12 @@ TEST_F(SMBusTest, WordTransactionsSpinOnTheStatusWithoutSleeping) {
   uint16_t value = 0;
   ASSERT_TRUE(bus.ReadWord(kChip, 0x8B, &value));
   EXPECT_EQ(value, 0xBEEF);
-  EXPECT_EQ(BusTrace(), (Trace{"W status FE", "W address 5B", "W command 8B", "W control 4C", "R status 01",
-                               "R status 42", "R data0 EF", "R data1 BE"}));
+  EXPECT_EQ(BusTrace(), (Trace{"W status FF", "R status 00", "W address 5B", "W command 8B", "W control 4C",
+                               "R status 41", "R status 42", "R data0 EF", "R data1 BE"}));
   machine().log().Clear();
   ASSERT_TRUE(bus.WriteWord(kChip, 0x21, 0x1234));
-  EXPECT_EQ(BusTrace(), (Trace{"W status FE", "W address 5A", "W command 21", "W data0 34", "W data1 12",
-                               "W control 4C", "R status 01", "R status 42"}));
+  EXPECT_EQ(BusTrace(), (Trace{"W status FF", "R status 00", "W address 5A", "W command 21", "W data0 34",
+                               "W data1 12", "W control 4C", "R status 41", "R status 42"}));
   EXPECT_EQ(chip->GetWord(0x21), 0x1234);
   EXPECT_EQ(machine().clock().SleptMilliseconds(), 0u);
 }
@@ -220,17 +221,17 @@ TEST_F(SMBusTest, BlockReadUsesTheBufferAfterItsWaitAndClearsTheStatus) {
   std::vector<uint8_t> bytes;
   ASSERT_TRUE(Bus().BlockRead(bytes));
   EXPECT_EQ(bytes, (std::vector<uint8_t>{0x10, 0x20, 0x30}));
-  EXPECT_EQ(BusTrace(), (Trace{"W status FE", "W aux 02", "R control 00", "W address D3", "W command 2D",
-                               "W control 54", "R status 02", "R data0 03", "R block 10", "R block 20",
+  EXPECT_EQ(BusTrace(), (Trace{"W status FF", "R status 00", "W aux 02", "R control 00", "W address D3",
+                               "W command 2D", "W control 54", "R status 42", "R data0 03", "R block 10", "R block 20",
                                "R block 30", "W status FE"}));
   EXPECT_EQ(machine().clock().SleptMilliseconds(), 100u);
 }
 
 TEST_F(SMBusTest, BlockWriteFillsTheBufferThenStarts) {
   ASSERT_TRUE(Bus().BlockWrite({0xA1, 0xA2}));
-  EXPECT_EQ(BusTrace(), (Trace{"W status FE", "W data0 02", "W aux 02", "R control 00", "W block A1",
-                               "W block A2", "W address D2", "W command 2D", "W control 54", "R status 02",
-                               "W status FE"}));
+  EXPECT_EQ(BusTrace(), (Trace{"W status FF", "R status 00", "W data0 02", "W aux 02", "R control 00",
+                               "W block A1", "W block A2", "W address D2", "W command 2D", "W control 54",
+                               "R status 42", "W status FE"}));
   EXPECT_EQ(clock_slave->GetBlock(0x2D), (std::vector<uint8_t>{0xA1, 0xA2}));
   EXPECT_EQ(machine().clock().SleptMilliseconds(), 100u);
 }
@@ -315,37 +316,82 @@ TEST_F(SMBusTest, AFailedTransactionIsAFailure) {
   EXPECT_TRUE(clock_slave->writes().empty());
 }
 
-TEST_F(SMBusTest, AHostThatStaysBusyTimesOut) {
+// A device that keeps the host busy: the transaction times out (100 polls of
+// 1 ms for bytes, 100 ms of spinning for words, the 100 ms wait for blocks),
+// ends the host's transaction with the kill bit and fails; the next
+// transaction finds an idle host and works.
+TEST_F(SMBusTest, ATimedOutTransactionIsKilledSoTheNextOneStartsClean) {
+  struct Case {
+    const char* what;
+    bool block;  // the clock chip's block record, else the byte chip
+    std::function<bool(SMBus&)> run;
+    uint64_t slept_ms;
+  };
+  const Case cases[] = {
+      {"byte read", false, [](SMBus& b) { uint8_t v = 0; return b.ReadByte(kChip, 0x10, &v); }, 100},
+      {"byte write", false, [](SMBus& b) { return b.WriteByte(kChip, 0x10, 1); }, 100},
+      {"word read", false, [](SMBus& b) { uint16_t v = 0; return b.ReadWord(kChip, 0x10, &v); }, 0},
+      {"word write", false, [](SMBus& b) { return b.WriteWord(kChip, 0x10, 1); }, 0},
+      {"block read", true, [](SMBus& b) { std::vector<uint8_t> v; return b.BlockRead(v); }, 100},
+      {"block write", true, [](SMBus& b) { return b.BlockWrite({1}); }, 100},
+  };
+  clock_slave->SetBlock(SMBus::kBlockCommand, {7});
   SMBus& bus = Bus();
-  chip->FailStuckBusy(0x10, 1);
-  uint8_t byte = 0;
-  EXPECT_FALSE(bus.WriteByte(kChip, 0x10, 1));
-  EXPECT_EQ(machine().clock().SleptMilliseconds(), 100u);
-
-  // Still busy: the byte read's status clearing gives up after its tries.
-  machine().log().Clear();
-  EXPECT_FALSE(bus.ReadByte(kChip, 0x10, &byte));
-  const Trace trace = BusTrace();
-  EXPECT_EQ(trace.size(), 200u);
-  EXPECT_EQ(trace.back(), "R status 01");
-  EXPECT_EQ(mutex_calls.releases, 2);
-
-  // The word transactions spin for 100 ms of the clock, without sleeping.
-  const uint64_t start = Now();
-  uint16_t word = 0;
-  EXPECT_FALSE(bus.ReadWord(kChip, 0x10, &word));
-  EXPECT_GE(Now() - start, 100u);
-  EXPECT_LT(Now() - start, 102u);
-  EXPECT_EQ(machine().clock().SleptMilliseconds(), 100u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    (c.block ? clock_slave : chip)->FailStuckBusy(RegisterMapSlave::kAnyCommand, 1);
+    const uint64_t slept = machine().clock().SleptMilliseconds();
+    const uint64_t start = Now();
+    EXPECT_FALSE(c.run(bus));
+    EXPECT_EQ(machine().clock().SleptMilliseconds() - slept, c.slept_ms);
+    EXPECT_GE(Now() - start, 100u);
+    EXPECT_LT(Now() - start, 102u);
+    EXPECT_EQ(host->status() & SmbusHostController::kBusy, 0) << "the transaction was ended";
+    EXPECT_TRUE(c.run(bus)) << "the next transaction runs";
+  }
 }
 
-TEST_F(SMBusTest, ABusyPhaseLongerThanThePollsFailsTheByteTransactions) {
+// A host left busy must never pass for a finished transaction: after a word
+// read that timed out on a slow device, the next write reaches the chip.
+TEST_F(SMBusTest, AWriteAfterATimedOutReadReachesTheChip) {
+  chip->SetWord(0x8B, 0xBEEF);
   SMBus& bus = Bus();
-  host->SetBusyStatusReads(100);
+  host->SetBusyStatusReads(1'000'000);  // far beyond 100 ms of status reads
+  uint16_t word = 0;
+  EXPECT_FALSE(bus.ReadWord(kChip, 0x8B, &word));
+  EXPECT_EQ(word, 0);
+  host->SetBusyStatusReads(0);
+  ASSERT_TRUE(bus.WriteByte(kChip, 0x20, 0x44));
+  EXPECT_EQ(chip->writes(), (std::vector<RegisterMapSlave::WriteRecord>{
+                                {Tamber_Sim::SmbusProtocol::kByteData, 0x20, {0x44}}}));
+}
+
+// Another agent's transaction in progress: nothing is started over it (a
+// start while busy would be lost), nothing of its data is taken for ours,
+// and it is not killed.
+TEST_F(SMBusTest, AnotherAgentsTransactionInProgressFailsEveryTransactionWithoutTouchingIt) {
+  chip->SetWord(0x8B, 0xBEEF);
+  SMBus& bus = Bus();
+  host->SetBusyStatusReads(1'000'000);
+  host->Write(SmbusHostController::kAddress, kChip | 1);
+  host->Write(SmbusHostController::kCommand, 0x8B);
+  host->Write(SmbusHostController::kControl, 0x4C);  // the other agent's word read
+  host->ClearTransactions();
+  uint16_t word = 0;
+  uint8_t byte = 0;
+  std::vector<uint8_t> block;
+  EXPECT_FALSE(bus.ReadWord(kChip, 0x10, &word));
+  EXPECT_FALSE(bus.ReadByte(kChip, 0x10, &byte));
   EXPECT_FALSE(bus.WriteByte(kChip, 0x10, 1));
-  host->SetBusyStatusReads(99);
-  host->Write(SmbusHostController::kControl, 0x02);  // kill what is left
-  EXPECT_TRUE(bus.WriteByte(kChip, 0x10, 1));
+  EXPECT_FALSE(bus.WriteWord(kChip, 0x10, 1));
+  EXPECT_FALSE(bus.BlockRead(block));
+  EXPECT_FALSE(bus.BlockWrite({1}));
+  EXPECT_EQ(word, 0);
+  EXPECT_EQ(byte, 0);
+  EXPECT_TRUE(block.empty());
+  EXPECT_TRUE(host->transactions().empty());
+  EXPECT_NE(host->status() & SmbusHostController::kBusy, 0) << "the other agent's transaction still runs";
+  EXPECT_TRUE(chip->writes().empty());
 }
 
 TEST_F(SMBusTest, AFailedPortReadFailsTheTransaction) {

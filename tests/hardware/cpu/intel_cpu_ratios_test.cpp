@@ -1,0 +1,517 @@
+// The Intel processor's ratios and turbo on the simulated presets: the
+// register sequence of each microarchitecture, the start-up reading and
+// restore, the all-core, ring and turbo operations, and the turbo groups.
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/text.h"
+#include "hardware/cpu/intel_cpu.h"
+#include "hardware/cpu/turbo_groups.h"
+#include "tests/hardware/cpu/intel_ratios_fixture.h"
+
+namespace Tamber::Testing {
+namespace {
+
+using Tamber::Text::Format;
+using Tamber_Hardware::ValueSource;
+using Tamber_Hardware_CPU::IntelCPU;
+using Tamber_Hardware_CPU::TurboGroups;
+using Tamber_Sim::Access;
+using Tamber_Sim::AccessKind;
+using Tamber_Sim::CpuPreset;
+using Tamber_Sim::CpuPresetOptions;
+using Tamber_Sim::Numbering;
+
+TurboGroups Groups(std::initializer_list<std::pair<int, int>> pairs) {
+  TurboGroups groups;
+  size_t g = 0;
+  for (auto [ratio, count] : pairs) groups[g++] = {ratio, count};
+  return groups;
+}
+
+// --- The register sequence of each microarchitecture ----------------------
+
+struct SequenceCase {
+  const char* name;
+  CpuPreset preset;
+  CpuPresetOptions options;
+  uint64_t ratio_limit_counts;  // MSR 0x1AE at construction (Skylake-X)
+  std::vector<int32_t> ratios;
+  std::optional<TurboGroups> groups;
+  bool result;
+  std::vector<std::string> writes;
+  uint64_t slept_ms;
+};
+
+TEST_F(IntelRatiosTest, SetCoreRatiosWritesEachMicroarchitecturesSequence) {
+  const SequenceCase cases[] = {
+      {"Haswell-E: commit on 0x1AF, IA ratio 80, a pause, then ratio[0]",
+       CpuPreset::kHaswellE,
+       {},
+       0,
+       {40, 40, 39, 39, 38, 38},
+       {},
+       true,
+       {"msr 1AD=262627272828", "msr 1AF=8000000000002222", "mb 11/0 r=80 cpu0", "mb 11/0 r=40 cpu0"},
+       500},
+      {"Ivy Bridge-E: commit on 0x1AE, then the all-core ratio",
+       CpuPreset::kIvyBridgeE,
+       {},
+       0,
+       {44, 44, 43, 43, 42, 42},
+       {},
+       true,
+       {"msr 1AD=2A2A2B2B2C2C", "msr 1AE=8000000000000000", "pci FF50:D8=2C"},
+       0},
+      {"Broadwell-E with 8 cores: no 0x1AE, the IA ratio raised to ratio[0]",
+       CpuPreset::kBroadwellE,
+       CpuPresetOptions{}.WithCores(8),
+       0,
+       {42, 42, 42, 42, 41, 41, 41, 41},
+       {},
+       true,
+       {"msr 1AD=292929292A2A2A2A", "mb 11/0 r=42 cpu0"},
+       0},
+      {"Broadwell-E with 10 cores: cores 8 and 9 in 0x1AE",
+       CpuPreset::kBroadwellE,
+       CpuPresetOptions{}.WithCores(10),
+       0,
+       {42, 42, 42, 42, 41, 41, 41, 41, 40, 39},
+       {},
+       true,
+       {"msr 1AD=292929292A2A2A2A", "msr 1AE=2728", "mb 11/0 r=42 cpu0"},
+       0},
+      {"Skylake 4 cores, 8 threads: the IA ratio on each core's first thread",
+       CpuPreset::kSkylake,
+       {},
+       0,
+       {42, 42, 41, 40},
+       {},
+       true,
+       {"msr 1AD=28292A2A", "mb 11/0 r=42 cpu0", "mb 11/0 r=42 cpu2", "mb 11/0 r=41 cpu4", "mb 11/0 r=40 cpu6"},
+       0},
+      {"Skylake numbered thread by thread: core k is still core k",
+       CpuPreset::kSkylake,
+       CpuPresetOptions{}.WithNumbering(Numbering::kSiblingsApart),
+       0,
+       {42, 42, 41, 40},
+       {},
+       true,
+       {"msr 1AD=28292A2A", "mb 11/0 r=42 cpu0", "mb 11/0 r=42 cpu1", "mb 11/0 r=41 cpu2", "mb 11/0 r=40 cpu3"},
+       0},
+      {"a 6-core, 6-thread part: every core, none skipped",
+       CpuPreset::kCoffeeLake,
+       CpuPresetOptions{}.WithThreadsPerCore(1),
+       0,
+       {47, 46, 45, 44, 43, 43},
+       {},
+       true,
+       {"msr 1AD=2B2B2C2D2E2F", "mb 11/0 r=47 cpu0", "mb 11/0 r=46 cpu1", "mb 11/0 r=45 cpu2", "mb 11/0 r=44 cpu3",
+        "mb 11/0 r=43 cpu4", "mb 11/0 r=43 cpu5"},
+       0},
+      {"Coffee Lake 6 cores, 12 threads",
+       CpuPreset::kCoffeeLake,
+       {},
+       0,
+       {47, 46, 45, 44, 43, 43},
+       {},
+       true,
+       {"msr 1AD=2B2B2C2D2E2F", "mb 11/0 r=47 cpu0", "mb 11/0 r=46 cpu2", "mb 11/0 r=45 cpu4", "mb 11/0 r=44 cpu6",
+        "mb 11/0 r=43 cpu8", "mb 11/0 r=43 cpu10"},
+       0},
+      {"Skylake-X per-core: 0x1AD = 0, the per-core limits, then every byte the highest",
+       CpuPreset::kSkylakeX,
+       {},
+       0,
+       {45, 44, 43, 43, 42, 41},
+       {},
+       true,
+       {"msr 1AD=0", "mb 1D/0 r=45 cpu0", "mb 1D/0 r=44 cpu2", "mb 1D/0 r=43 cpu4", "mb 1D/0 r=43 cpu6",
+        "mb 1D/0 r=42 cpu8", "mb 1D/0 r=41 cpu10", "msr 1AD=2D2D2D2D2D2D2D2D"},
+       0},
+      {"Skylake-X group mode: ratios, counts, the IA ratios, the per-core limits",
+       CpuPreset::kSkylakeX,
+       {},
+       0x0402,
+       {45, 45, 44, 44, 43, 43},
+       Groups({{45, 2}, {44, 4}, {43, 6}, {0, 7}, {0, 8}, {0, 9}, {0, 10}, {0, 11}}),
+       true,
+       {"msr 1AD=2B2C2D", "msr 1AE=B0A090807060402", "mb 11/0 r=45 cpu0", "mb 11/0 r=45 cpu2", "mb 11/0 r=44 cpu4",
+        "mb 11/0 r=44 cpu6", "mb 11/0 r=43 cpu8", "mb 11/0 r=43 cpu10", "mb 1D/0 r=45 cpu0", "mb 1D/0 r=45 cpu2",
+        "mb 1D/0 r=44 cpu4", "mb 1D/0 r=44 cpu6", "mb 1D/0 r=43 cpu8", "mb 1D/0 r=43 cpu10"},
+       0},
+      {"Haswell: no all-core path of its own beyond MCHBAR",
+       CpuPreset::kHaswell,
+       {},
+       0,
+       {39, 39, 38, 37},
+       {},
+       true,
+       {"msr 1AD=25262727", "mem FED15990=27"},
+       0},
+  };
+  for (const SequenceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    before_build = [&] {
+      if (c.preset == CpuPreset::kSkylakeX) Poke(0x1AE, c.ratio_limit_counts);
+    };
+    IntelCPU& cpu = Build(c.preset, c.options);
+    ASSERT_EQ(cpu.GetCoreRatios(ValueSource::Cached).size(), c.ratios.size());
+    cpu.GetCoreRatios(ValueSource::Cached) = c.ratios;
+    const uint64_t slept = machine().clock().SleptMilliseconds();
+    EXPECT_EQ(cpu.SetCoreRatios(1, c.groups ? &*c.groups : nullptr), c.result);
+    EXPECT_EQ(cpu.PendingRatioWorkers(), 0u);
+    EXPECT_EQ(Writes(c.preset != CpuPreset::kBroadwellE), c.writes);
+    EXPECT_EQ(machine().clock().SleptMilliseconds() - slept, c.slept_ms);
+    group_.reset();
+  }
+}
+
+TEST_F(IntelRatiosTest, NothingIsWrittenWhenTheLimitsAreNotProgrammable) {
+  before_build = [&] { Poke(0xCE, Peek(0xCE) & ~(uint64_t{1} << 28)); };
+  IntelCPU& cpu = Build(CpuPreset::kCoffeeLake);
+  EXPECT_FALSE(cpu.SetCoreRatios(0, nullptr));
+  EXPECT_TRUE(Writes().empty());
+  EXPECT_TRUE(machine().log().Entries({AccessKind::kMsrWrite}).empty());
+}
+
+TEST_F(IntelRatiosTest, ARatioOutsideItsByteIsRefusedWithNothingWrittenOrSaved) {
+  IntelCPU& cpu = Build(CpuPreset::kSkylake);
+  cpu.GetCoreRatios(ValueSource::Cached) = {42, 42, 256, 40};
+  EXPECT_FALSE(cpu.SetCoreRatios(0, nullptr));
+  cpu.GetCoreRatios(ValueSource::Cached) = {42, 42, -1, 40};
+  EXPECT_FALSE(cpu.SetCoreRatios(0, nullptr));
+  EXPECT_FALSE(cpu.SetRingRatio(128));
+  EXPECT_TRUE(machine().log().Entries({AccessKind::kMsrWrite}).empty());
+  EXPECT_FALSE(settings_.Contains("/intelcpu/0/CoreRatio/0"));
+  EXPECT_FALSE(settings_.Contains("/intelcpu/0/RingRatio"));
+}
+
+TEST_F(IntelRatiosTest, APerCoreLoopSucceedsOnlyWhenEveryCoreWasWritten) {
+  IntelCPU& cpu = Build(CpuPreset::kSkylake);
+  cpu.GetCoreRatios(ValueSource::Cached) = {42, 42, 41, 40};
+  // The first core's mailbox refuses; the last core's answers.
+  machine().faults().FailMsrWrite(0x150, 0, Tamber_Sim::kAlways);
+  EXPECT_FALSE(cpu.SetCoreRatios(0, nullptr));
+  EXPECT_EQ(Writes().back(), "mb 11/0 r=40 cpu6");
+}
+
+TEST_F(IntelRatiosTest, TheProcessAffinityIsGivenBackOnEveryWayOut) {
+  IntelCPU& cpu = Build(CpuPreset::kSkylake);
+  ASSERT_TRUE(machine().affinity().SetProcessMask(0x7F));
+  cpu.GetCoreRatios(ValueSource::Cached) = {42, 42, 41, 40};
+  EXPECT_TRUE(cpu.SetCoreRatios(0, nullptr));
+  EXPECT_EQ(machine().affinity().ProcessMask(), 0x7Fu);
+  // A mailbox that fails part-way.
+  machine().faults().FailMsrRead(0x150, 4, Tamber_Sim::kAlways);
+  EXPECT_FALSE(cpu.SetCoreRatios(0, nullptr));
+  EXPECT_EQ(machine().affinity().ProcessMask(), 0x7Fu);
+}
+
+TEST_F(IntelRatiosTest, EveryThreadOfACoreGetsTheCoresTargetRatio) {
+  for (Numbering numbering : {Numbering::kCoreByCore, Numbering::kSiblingsApart}) {
+    IntelCPU& cpu = Build(CpuPreset::kSkylake, CpuPresetOptions{}.WithNumbering(numbering));
+    cpu.GetCoreRatios(ValueSource::Cached) = {45, 44, 43, 42};
+    cpu.SetCoreRatios(0, nullptr);
+    for (const auto& lp : machine().processors().topology().Processors())
+      EXPECT_EQ(Peek(0x199, lp.index) >> 8 & 0xFF, 45u - lp.core) << "processor " << lp.index;
+    group_.reset();
+  }
+}
+
+TEST_F(IntelRatiosTest, BroadwellEWorkersRaiseEveryCoresRatioLimitOnItsFirstThread) {
+  Tamber_Sim::OcMailbox* mailbox = Install(CpuPreset::kBroadwellE, CpuPresetOptions{}.WithCores(8));
+  mailbox->SetCoreRatioLimitWord(0x1234500);
+  MakeGroup();
+  IntelCPU& cpu = Intel();
+  machine().log().Clear();
+  EXPECT_TRUE(cpu.SetCoreRatios(0, nullptr));
+  EXPECT_EQ(cpu.PendingRatioWorkers(), 0u);
+  std::vector<unsigned> processors;
+  for (const Access& a : machine().log().Entries({AccessKind::kMsrWrite}))
+    if (a.target == 0x150 && (a.value >> 32 & 0xFF) == 0x1D) processors.push_back(a.cpu);
+  std::sort(processors.begin(), processors.end());
+  EXPECT_EQ(processors, (std::vector<unsigned>{0, 2, 4, 6, 8, 10, 12, 14}));
+  for (unsigned core = 0; core < 8; ++core) EXPECT_EQ(mailbox->CoreRatioLimitWord(0, core), 0x1234550u);
+}
+
+// --- Ratio limits -----------------------------------------------------------
+
+TEST_F(IntelRatiosTest, RatioLimitsByMicroarchitecture) {
+  struct Case {
+    CpuPreset preset;
+    uint32_t minimum, maximum, one_core;
+  };
+  // Minimum and one-core limit as the recorded registers hold them.
+  const Case cases[] = {
+      {CpuPreset::kSandyBridge, 12, 57, 38}, {CpuPreset::kIvyBridgeE, 12, 63, 40},
+      {CpuPreset::kHaswell, 8, 80, 39},      {CpuPreset::kSkylakeX, 12, 80, 40},
+      {CpuPreset::kCoffeeLake, 8, 83, 47},   {CpuPreset::kNehalem, 12, 24, 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Tamber_Sim::CpuPresetName(c.preset));
+    IntelCPU& cpu = Build(c.preset);
+    uint32_t minimum = 0, maximum = 0, one_core = 0;
+    EXPECT_TRUE(cpu.GetRatioLimits(&minimum, &maximum, &one_core));
+    EXPECT_EQ(minimum, c.minimum);
+    EXPECT_EQ(maximum, c.maximum);
+    EXPECT_EQ(one_core, c.one_core);
+    group_.reset();
+  }
+  // A minimum above the maximum gives nothing.
+  IntelCPU& cpu = Build(CpuPreset::kCoffeeLake);
+  Poke(0xCE, Peek(0xCE) | uint64_t{90} << 40);
+  uint32_t minimum = 1, maximum = 2, one_core = 3;
+  EXPECT_FALSE(cpu.GetRatioLimits(&minimum, &maximum, &one_core));
+  EXPECT_EQ(minimum + maximum + one_core, 6u);
+}
+
+// --- Start-up ---------------------------------------------------------------
+
+TEST_F(IntelRatiosTest, SkylakeXReadsItsGroupsOrItsPerCoreLimits) {
+  before_build = [&] {
+    Poke(0x1AE, 0x0804);
+    Poke(0x1AD, 0x2D2E);
+  };
+  IntelCPU& grouped = Build(CpuPreset::kSkylakeX, CpuPresetOptions{}.WithCores(8));
+  EXPECT_EQ(grouped.GetPerCoreRatioMode(), 0u);
+  EXPECT_EQ(grouped.GetCoreRatios(ValueSource::Cached), (std::vector<int32_t>{46, 46, 46, 46, 45, 45, 45, 45}));
+  group_.reset();
+
+  Tamber_Sim::OcMailbox* mailbox = Install(CpuPreset::kSkylakeX);
+  Poke(0x1AE, 0);
+  for (unsigned core = 0; core < 6; ++core) mailbox->SetCoreRatioLimitWord(0, core, 0x3000 | (40 + core));
+  MakeGroup();
+  EXPECT_EQ(Intel().GetPerCoreRatioMode(), 1u);
+  EXPECT_EQ(Intel().GetCoreRatios(ValueSource::Cached), (std::vector<int32_t>{40, 41, 42, 43, 44, 45}));
+}
+
+TEST_F(IntelRatiosTest, StartUpRestoresSavedRatiosAndIgnoresBadOnes) {
+  struct Case {
+    const char* saved;  // for core 2
+    bool written;
+    int32_t ratio;
+  };
+  // The recorded Coffee Lake limit of core 2 is 45.
+  const Case cases[] = {{"40", true, 40}, {"45", false, 45}, {"300", false, 45}, {"-1", false, 45},
+                        {"forty", false, 45}, {"", false, 45}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.saved);
+    settings_.SetString("/intelcpu/0/CoreRatio/2", c.saved);
+    Install(CpuPreset::kCoffeeLake);
+    MakeGroup();
+    EXPECT_EQ(Intel().GetCoreRatios(ValueSource::Cached)[2], c.ratio);
+    EXPECT_EQ(Peek(0x1AD) >> 16 & 0xFF, static_cast<uint64_t>(c.ratio));
+    bool wrote = false;
+    for (const Access& a : machine().log().Entries({AccessKind::kMsrWrite})) wrote |= a.target == 0x1AD;
+    EXPECT_EQ(wrote, c.written);
+    group_.reset();
+    machine().log().Clear();
+  }
+}
+
+TEST_F(IntelRatiosTest, SkylakeXGroupModeRestoreBuildsItsGroupsFromTheRatios) {
+  settings_.SetString("/intelcpu/0/CoreRatio/0", "44");
+  settings_.SetString("/intelcpu/0/CoreRatio/1", "44");
+  settings_.SetString("/intelcpu/0/CoreRatio/5", "38");
+  // The recorded groups: every core at 40.
+  Install(CpuPreset::kSkylakeX);
+  MakeGroup();
+  EXPECT_EQ(Intel().GetCoreRatios(ValueSource::Cached), (std::vector<int32_t>{44, 44, 40, 40, 40, 38}));
+  EXPECT_EQ(Peek(0x1AD), 0x26282Cu);
+  EXPECT_EQ(Peek(0x1AE), 0x0B0A090807060502u);
+}
+
+TEST_F(IntelRatiosTest, AUniformProcessorRestoresItsAllCoreRatio) {
+  struct Case {
+    const char* name;
+    CpuPreset preset;
+    uint64_t limits;
+    uint32_t register_value;  // PCI 0xD8 or MCHBAR 0x5990
+    const char* saved;
+    uint32_t available;
+    uint32_t all_core;
+  };
+  const Case cases[] = {
+      {"Sandy Bridge at its maximum", CpuPreset::kSandyBridge, 0x3939393939393939, 0x24, nullptr, 1, 0x24},
+      {"Sandy Bridge, a saved ratio", CpuPreset::kSandyBridge, 0x3939393939393939, 0x24, "40", 1, 40},
+      {"Sandy Bridge below its maximum", CpuPreset::kSandyBridge, 0x3838383838383838, 0x24, nullptr, 0, 0},
+      {"Haswell at its maximum", CpuPreset::kHaswell, 0x50505050, 0x26, nullptr, 1, 0x26},
+      {"Haswell with 255 in MCHBAR", CpuPreset::kHaswell, 0x50505050, 0xFF, nullptr, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ForgetSavedRatios();
+    if (c.saved) settings_.SetString("/intelcpu/0/OrloTamberRatio", c.saved);
+    Install(c.preset);
+    Poke(0x1AD, c.limits);
+    if (c.preset == CpuPreset::kHaswell)
+      machine().memory().Poke32(0xFED15990, c.register_value);
+    else
+      machine().pci().Find(0xFF50)->Set32(0xD8, c.register_value);
+    MakeGroup();
+    EXPECT_EQ(Intel().IsOrloTamberRatioAvailable(), c.available);
+    EXPECT_EQ(Intel().GetOrloTamberRatio(ValueSource::Cached), c.all_core);
+    EXPECT_EQ(Intel().GetOrloTamberRatio(ValueSource::Hardware), c.saved ? 40u : c.register_value);
+    group_.reset();
+  }
+}
+
+TEST_F(IntelRatiosTest, TheAllCoreRatioSetsEveryThreadsTargetToTheHighest) {
+  IntelCPU& cpu = Build(CpuPreset::kIvyBridge);
+  EXPECT_TRUE(cpu.SetOrloTamberRatio(41));
+  EXPECT_EQ(cpu.GetOrloTamberRatio(ValueSource::Hardware), 41u);
+  for (unsigned p = 0; p < 8; ++p) EXPECT_EQ(Peek(0x199, p) >> 8 & 0xFF, 0xFFu);
+  // Whatever the register write's result.
+  machine().faults().FailPciWrite(0xFF50);
+  for (unsigned p = 0; p < 8; ++p) machine().processors().FindStoredMsr(0x199)->Poke(
+      machine().processors().topology().Processor(p), 0x2200);
+  EXPECT_FALSE(cpu.SetOrloTamberRatio(42));
+  EXPECT_EQ(cpu.GetOrloTamberRatio(ValueSource::Cached), 41u);
+  EXPECT_EQ(settings_.GetString("/intelcpu/0/OrloTamberRatio", ""), "42");
+  for (unsigned p = 0; p < 8; ++p) EXPECT_EQ(Peek(0x199, p) >> 8 & 0xFF, 0xFFu);
+  // Processors without an all-core register keep only the saved value.
+  group_.reset();
+  IntelCPU& skylake = Build(CpuPreset::kSkylake);
+  EXPECT_FALSE(skylake.SetOrloTamberRatio(40));
+  EXPECT_TRUE(Writes().empty());
+}
+
+TEST_F(IntelRatiosTest, CoreCountZeroInMsr0x35KeepsTheEnumeratedCores) {
+  Install(CpuPreset::kSkylake);
+  Poke(0x35, 0);
+  MakeGroup();
+  EXPECT_EQ(Intel().GetCoreCount(), 4);
+  Intel().GetCoreRatios(ValueSource::Cached) = {42, 42, 41, 40};
+  EXPECT_TRUE(Intel().SetCoreRatios(0, nullptr));
+}
+
+TEST_F(IntelRatiosTest, HardwareRatiosBeyondTheEighthCoreReadZero) {
+  IntelCPU& cpu = Build(CpuPreset::kBroadwellE, CpuPresetOptions{}.WithCores(10));
+  // At start-up cores 8 and 9 came from MSR 0x1AE.
+  EXPECT_EQ(cpu.GetCoreRatios(ValueSource::Cached)[9], 0x25);
+  const std::vector<int32_t>& ratios = cpu.GetCoreRatios(ValueSource::Hardware);
+  EXPECT_EQ(ratios[0], 0x28);
+  EXPECT_EQ(ratios[7], 0x25);
+  EXPECT_EQ(ratios[8], 0);
+  EXPECT_EQ(ratios[9], 0);
+}
+
+// --- Ring ratio and turbo -----------------------------------------------------
+
+TEST_F(IntelRatiosTest, RingRatioFromTheMailboxOrMsr0x620ByBoard) {
+  struct Case {
+    Tamber_Hardware::BoardModel board;
+    uint32_t mailbox_ratio;
+    uint32_t expected;
+  };
+  // MSR 0x620 of the recorded Coffee Lake: 0x082C (ratio 44).
+  const Case cases[] = {{36, 40, 40}, {7, 40, 44}, {3, 0, 44}, {14, 0, 0}, {13, 0, 44}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.board);
+    Tamber_Sim::OcMailbox* mailbox = Install(CpuPreset::kCoffeeLake);
+    mailbox->SetDomainConfig(2, 0x100000 | c.mailbox_ratio);
+    MakeGroup(c.board);
+    EXPECT_EQ(Intel().GetRingRatio(ValueSource::Hardware), c.expected);
+    group_.reset();
+  }
+}
+
+TEST_F(IntelRatiosTest, SetRingRatioWritesTheMailboxAndOnlyBits6To0Of0x620) {
+  Tamber_Sim::OcMailbox* mailbox = Install(CpuPreset::kCoffeeLake);
+  Poke(0x620, 0xABCD0000000008ACull);  // bit 7 set beside ratio 44
+  MakeGroup();
+  EXPECT_TRUE(Intel().SetRingRatio(40));
+  EXPECT_EQ(Peek(0x620), 0xABCD0000000008A8ull);
+  EXPECT_EQ(mailbox->DomainConfig(0, 0, 2) & 0xFF, 40u);
+  EXPECT_EQ(Intel().GetRingRatio(ValueSource::Cached), 40u);
+  // A refused mailbox: false, the key kept, the field unchanged.
+  mailbox->SetLocked(true);
+  EXPECT_FALSE(Intel().SetRingRatio(42));
+  EXPECT_EQ(settings_.GetString("/intelcpu/0/RingRatio", ""), "42");
+  EXPECT_EQ(Intel().GetRingRatio(ValueSource::Cached), 40u);
+}
+
+TEST_F(IntelRatiosTest, StartUpRestoresTheSavedRingRatioAndTurboMode) {
+  settings_.SetString("/intelcpu/0/RingRatio", "38");
+  settings_.SetString("/intelcpu/0/TurboMode", "0");
+  Tamber_Sim::OcMailbox* mailbox = Install(CpuPreset::kCoffeeLake);
+  MakeGroup();
+  EXPECT_EQ(mailbox->DomainConfig(0, 0, 2) & 0xFF, 38u);
+  EXPECT_EQ(Peek(0x620) & 0x7F, 38u);
+  EXPECT_EQ(Intel().GetTurboMode(ValueSource::Hardware), 0u);
+  EXPECT_EQ(Intel().GetTurboMode(ValueSource::Cached), 0u);
+  group_.reset();
+  // Values this program never writes are no values.
+  settings_.SetString("/intelcpu/0/RingRatio", "999");
+  settings_.SetString("/intelcpu/0/TurboMode", "7");
+  Poke(0x1A0, Peek(0x1A0) & ~(uint64_t{1} << 38));
+  machine().log().Clear();
+  MakeGroup();
+  EXPECT_EQ(Intel().GetTurboMode(ValueSource::Cached), 1u);
+  EXPECT_EQ(Intel().GetRingRatio(ValueSource::Cached), 38u);
+  EXPECT_TRUE(Writes().empty());
+}
+
+TEST_F(IntelRatiosTest, TurboModeIsBit38OfMsr0x1A0) {
+  IntelCPU& cpu = Build(CpuPreset::kKabyLake);
+  EXPECT_TRUE(cpu.SetTurboMode(0));
+  EXPECT_NE(Peek(0x1A0) & uint64_t{1} << 38, 0u);
+  EXPECT_EQ(cpu.GetTurboMode(ValueSource::Hardware), 0u);
+  EXPECT_TRUE(cpu.SetTurboMode(1));
+  EXPECT_EQ(Peek(0x1A0) & uint64_t{1} << 38, 0u);
+  EXPECT_EQ(cpu.GetTurboMode(ValueSource::Hardware), 1u);
+  // A refused write: false, the key saved first and kept.
+  machine().faults().FailMsrWrite(0x1A0);
+  EXPECT_FALSE(cpu.SetTurboMode(0));
+  EXPECT_EQ(settings_.GetString("/intelcpu/0/TurboMode", ""), "0");
+  EXPECT_EQ(cpu.GetTurboMode(ValueSource::Cached), 1u);
+  EXPECT_EQ(cpu.GetTurboMode(ValueSource::Settings), 0u);
+}
+
+// --- Turbo groups -------------------------------------------------------------
+
+TEST(TurboGroupsTest, BuildEncodeAndDecodeRoundTrip) {
+  const std::vector<std::vector<int32_t>> cases = {
+      {50, 50, 48, 48, 48, 45},
+      {40},
+      {45, 44, 43, 42, 41, 40, 39, 38},
+      {47, 47, 47, 47, 47, 47, 47, 47, 47, 47, 47, 47, 47, 47, 47, 47, 47, 47},
+  };
+  for (const std::vector<int32_t>& ratios : cases) {
+    std::vector<int32_t> copy = ratios;
+    const TurboGroups groups = Tamber_Hardware_CPU::BuildTurboGroups(copy);
+    EXPECT_EQ(copy, ratios);
+    const auto words = Tamber_Hardware_CPU::EncodeTurboGroups(groups);
+    EXPECT_EQ(Tamber_Hardware_CPU::DecodeTurboGroups(words.counts, words.ratios, ratios.size()), ratios);
+  }
+  std::vector<int32_t> six = {50, 50, 48, 48, 48, 45};
+  const TurboGroups groups = Tamber_Hardware_CPU::BuildTurboGroups(six);
+  const auto words = Tamber_Hardware_CPU::EncodeTurboGroups(groups);
+  EXPECT_EQ(words.ratios, 0x2D3032u);
+  EXPECT_EQ(words.counts, 0x0B0A090807060502u);
+}
+
+TEST(TurboGroupsTest, ANinthDistinctRatioJoinsTheCoreBeforeIt) {
+  std::vector<int32_t> ratios = {50, 49, 48, 47, 46, 45, 44, 43, 42, 41};
+  const TurboGroups groups = Tamber_Hardware_CPU::BuildTurboGroups(ratios);
+  EXPECT_EQ(ratios, (std::vector<int32_t>{50, 49, 48, 47, 46, 45, 44, 43, 43, 43}));
+  EXPECT_EQ(groups[7].ratio, 43);
+  EXPECT_EQ(groups[7].core_count, 10);
+  const auto words = Tamber_Hardware_CPU::EncodeTurboGroups(groups);
+  EXPECT_EQ(Tamber_Hardware_CPU::DecodeTurboGroups(words.counts, words.ratios, ratios.size()), ratios);
+}
+
+TEST(TurboGroupsTest, DecodingTheWorkedExample) {
+  EXPECT_EQ(Tamber_Hardware_CPU::DecodeTurboGroups(0x0804, 0x2D2E, 8),
+            (std::vector<int32_t>{46, 46, 46, 46, 45, 45, 45, 45}));
+  // Cores past the last group keep the ratio of the core before them.
+  EXPECT_EQ(Tamber_Hardware_CPU::DecodeTurboGroups(0x02, 0x30, 4), (std::vector<int32_t>{48, 48, 48, 48}));
+}
+
+}  // namespace
+}  // namespace Tamber::Testing
