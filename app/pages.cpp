@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/monitoring_page.h"
+
 namespace Tamber_GUI {
 
 std::vector<PageEntry>& PageTable() {
@@ -9,7 +11,7 @@ std::vector<PageEntry>& PageTable() {
       {"CPU", nullptr, 201, {}},
       {"Mainboard", nullptr, 202, {}},
       {"Memory", nullptr, 203, {}},
-      {"Monitoring", nullptr, 204, {}},
+      {"Monitoring", Tamber_UI::PageFactoryOf<CMonitoring>(), 204, {}},
       {"LED", nullptr, 205, {1, 3, 5, 8, 9, 10}},
       {"Overclocking", nullptr, 206, {}},
       {"Voltages", nullptr, 207, {}},

@@ -10,5 +10,7 @@ namespace Tamber_Resources {
 
 DialogTemplate AboutDialogTemplate();  // 100
 DialogTemplate MainDialogTemplate();   // 200
+DialogTemplate MonitoringPageTemplate();   // 204
+DialogTemplate OverclockingPageTemplate(); // 206
 
 }  // namespace Tamber_Resources

@@ -13,6 +13,8 @@ using TemplateMaker = DialogTemplate (*)();
 constexpr TemplateMaker kBuiltIn[] = {
     &AboutDialogTemplate,
     &MainDialogTemplate,
+    &MonitoringPageTemplate,
+    &OverclockingPageTemplate,
 };
 
 std::map<int, DialogTemplate>& Registry() {

@@ -261,6 +261,7 @@ class PagesTest : public MainDialogTest {
     MainDialogTest::SetUp();
     saved_table_ = Tamber_GUI::PageTable();
     for (Tamber_GUI::PageEntry& entry : Tamber_GUI::PageTable()) {
+      if (const auto* real = Tamber_Resources::FindDialogTemplate(entry.template_id)) saved_templates_.push_back(*real);
       Tamber_Resources::DialogTemplate page;
       page.id = entry.template_id;
       page.cx = 100;
@@ -273,6 +274,8 @@ class PagesTest : public MainDialogTest {
   }
   void TearDown() override {
     Tamber_GUI::PageTable() = saved_table_;
+    // The real pages' templates back for the tests that follow.
+    for (const auto& page : saved_templates_) Tamber_Resources::RegisterDialogTemplate(page);
     MainDialogTest::TearDown();
   }
 
@@ -284,6 +287,7 @@ class PagesTest : public MainDialogTest {
   }
 
   std::vector<Tamber_GUI::PageEntry> saved_table_;
+  std::vector<Tamber_Resources::DialogTemplate> saved_templates_;
 };
 
 TEST_F(PagesTest, LedPageOnlyOnItsBoards) {
