@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/monitoring_page.h"
+#include "app/overclocking_page.h"
 
 namespace Tamber_GUI {
 
@@ -13,7 +14,7 @@ std::vector<PageEntry>& PageTable() {
       {"Memory", nullptr, 203, {}},
       {"Monitoring", Tamber_UI::PageFactoryOf<CMonitoring>(), 204, {}},
       {"LED", nullptr, 205, {1, 3, 5, 8, 9, 10}},
-      {"Overclocking", nullptr, 206, {}},
+      {"Overclocking", Tamber_UI::PageFactoryOf<COverclocking>(), 206, {}},
       {"Voltages", nullptr, 207, {}},
       {"Processes", nullptr, 208, {}},
       {"Options", nullptr, 209, {}},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -48,8 +49,16 @@ class BoardPageTest : public Tamber::Testing::SimulatedMachineTest {
   // hardware constructors restore).
   void UseBoard(Tamber_Sim::BoardDescription description,
                 const std::function<void(Tamber::PersistentSettings&)>& saved = {}) {
+    InstallBoard(std::move(description));
+    BuildModel(saved);
+  }
+  // The two halves of UseBoard, for a test that changes the machine before
+  // the model reads it.
+  void InstallBoard(Tamber_Sim::BoardDescription description) {
     fixture_ = std::make_unique<Tamber_Sim::BoardFixture>(std::move(description));
     fixture_->Install(machine());
+  }
+  void BuildModel(const std::function<void(Tamber::PersistentSettings&)>& saved = {}) {
     ASSERT_TRUE(Ring0::Open());
     auto settings = std::make_unique<Tamber::PersistentSettings>();
     settings_ = settings.get();
