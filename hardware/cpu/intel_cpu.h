@@ -109,8 +109,11 @@ class IntelCPU : public GenericCPU {
   // next mailbox transaction on their processor.
   void StartRatioLimitThreads();
   static uint32_t RatioLimitThreadProc();
-  // How long a mailbox transaction waits for a worker on its processor.
+  // How long a mailbox transaction waits for a worker on its processor;
+  // when the worker is still running then, the transaction is not issued and
+  // its operation fails.
   static constexpr int kRatioWorkerWaitMs = 2000;
+  static void SetRatioWorkerWaitForTesting(int milliseconds);
   // Workers still running after their bounded wait.
   size_t PendingRatioWorkers();
 

@@ -7,6 +7,7 @@
 // is addressed on its first logical processor, whatever the numbering and
 // however many threads a core has.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -34,6 +35,8 @@ constexpr uint8_t kWorkerRatioLimit = 80;
 constexpr uint32_t kHaswellEPauseMs = 500;
 constexpr int32_t kMaxRatio = 255;
 constexpr int32_t kMaxRingRatio = 0x7F;  // MSR 0x620 bits 6:0
+
+std::atomic<int> g_worker_wait_ms{IntelCPU::kRatioWorkerWaitMs};
 
 bool FitsRatio(int64_t ratio) { return ratio >= 0 && ratio <= kMaxRatio; }
 bool BoardClockChip(Tamber_Hardware::BoardModel board) { return board >= 7 && board <= 9; }
@@ -210,7 +213,8 @@ void IntelCPU::ReadRatioState() {
   size_t next = 8;
   for (uint32_t msr : {kMsrTurboRatioLimit1, kMsrTurboRatioLimit2}) {
     if (next >= count) break;
-    const size_t end = std::min<size_t>(count, msr == kMsrTurboRatioLimit1 ? 16 : 24);
+    // Eight cores a register, and none beyond the 24th.
+    const size_t end = std::min<size_t>({count, msr == kMsrTurboRatioLimit1 ? size_t{16} : size_t{24}, next + 8});
     uint64_t value = 0;
     if (!ReadPackageMsr64(msr, &value)) continue;
     for (size_t j = 0; next < end; ++j, ++next) core_ratios_[next] = Byte(value, j);
@@ -378,7 +382,8 @@ bool IntelCPU::SetCoreRatios(uint32_t skip_refresh, const TurboGroups* groups) {
     if (per_core_mode) {
       // The per-core limits are in place: the turbo limit goes up to the
       // highest of them on every byte.
-      const int32_t highest = *std::max_element(core_ratios_.begin(), core_ratios_.end());
+      const int32_t highest =
+          core_ratios_.empty() ? 0 : *std::max_element(core_ratios_.begin(), core_ratios_.end());
       result = limits_written &&
                WritePackageMsr64(kMsrTurboRatioLimit, static_cast<uint64_t>(highest) * 0x0101010101010101ull);
     } else {
@@ -398,10 +403,9 @@ bool IntelCPU::CommitHaswellE() {
   // The IA domain's ratio goes to 80 and, after a pause, to the first core's
   // ratio.
   ThreadAffinityScope pin(FirstThread().GetAffinityMask());
+  if (!pin.ok() || !MailboxFree(CurrentProcessor())) return false;
   uint32_t data = 0;
-  if (!pin.ok() || !MailboxFree(CurrentProcessor()) ||
-      !Ring0::ReadOcMailbox(Ring0::kOcReadDomainConfig, kDomainIa, &data))
-    return true;
+  if (!Ring0::ReadOcMailbox(Ring0::kOcReadDomainConfig, kDomainIa, &data)) return true;
   const bool raised =
       Ring0::WriteOcMailbox(Ring0::kOcWriteDomainConfig, kDomainIa, Ring0::WithOcRatio(data, kWorkerRatioLimit));
   Tamber_Platform::Time().Sleep(kHaswellEPauseMs);
@@ -422,10 +426,11 @@ bool IntelCPU::CommitBroadwellE() {
   if (!result || core_ratios_.empty()) return result;
   // The IA domain's ratio is raised to the first core's when it is lower.
   ThreadAffinityScope pin(FirstThread().GetAffinityMask());
+  // A worker still running on this processor: the IA ratio cannot be
+  // checked.
+  if (!pin.ok() || !MailboxFree(CurrentProcessor())) return false;
   uint32_t data = 0;
-  if (!pin.ok() || !MailboxFree(CurrentProcessor()) ||
-      !Ring0::ReadOcMailbox(Ring0::kOcReadDomainConfig, kDomainIa, &data))
-    return result;
+  if (!Ring0::ReadOcMailbox(Ring0::kOcReadDomainConfig, kDomainIa, &data)) return result;
   if ((data & 0xFF) >= static_cast<uint32_t>(core_ratios_[0])) return result;
   return Ring0::WriteOcMailbox(Ring0::kOcWriteDomainConfig, kDomainIa,
                                Ring0::WithOcRatio(data, static_cast<uint8_t>(core_ratios_[0])));
@@ -460,7 +465,7 @@ void IntelCPU::StartRatioLimitThreads() {
 
 bool IntelCPU::MailboxFree(uint32_t processor) {
   if (ratio_workers_.empty()) return true;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRatioWorkerWaitMs);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_worker_wait_ms.load());
   bool free = true;
   for (auto it = ratio_workers_.begin(); it != ratio_workers_.end();) {
     RatioWorker& worker = **it;
@@ -480,6 +485,8 @@ bool IntelCPU::MailboxFree(uint32_t processor) {
   }
   return free;
 }
+
+void IntelCPU::SetRatioWorkerWaitForTesting(int milliseconds) { g_worker_wait_ms = milliseconds; }
 
 size_t IntelCPU::PendingRatioWorkers() {
   MailboxFree(~0u);

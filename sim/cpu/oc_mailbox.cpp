@@ -22,6 +22,11 @@ bool OcMailbox::Read(const LogicalProcessor& lp, uint64_t& value) {
 }
 
 bool OcMailbox::Write(const LogicalProcessor& lp, uint64_t value) {
+  if ((value & kRunBit) != 0) {
+    const uint8_t command = static_cast<uint8_t>(value >> 32);
+    std::unique_lock<std::mutex> hold(hold_lock_);
+    hold_released_.wait(hold, [&] { return !held_ || *held_ != command; });
+  }
   std::lock_guard<std::mutex> guard(lock_);
   Reply& reply = replies_[lp.index];
   if ((value & kRunBit) == 0) {
@@ -179,6 +184,19 @@ void OcMailbox::DriftData(uint8_t command, bool drift) {
 void OcMailbox::SetLocked(bool locked) {
   std::lock_guard<std::mutex> guard(lock_);
   locked_ = locked;
+}
+
+void OcMailbox::HoldCommand(uint8_t command) {
+  std::lock_guard<std::mutex> guard(hold_lock_);
+  held_ = command;
+}
+
+void OcMailbox::ReleaseHeldCommand() {
+  {
+    std::lock_guard<std::mutex> guard(hold_lock_);
+    held_.reset();
+  }
+  hold_released_.notify_all();
 }
 
 unsigned OcMailbox::Runs(uint8_t command) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -70,6 +71,11 @@ class OcMailbox : public IMsrRegister {
   // nothing.
   void SetLocked(bool locked);
 
+  // Requests of `command` wait inside the register write until
+  // ReleaseHeldCommand: a processor busy with a command that does not end.
+  void HoldCommand(uint8_t command);
+  void ReleaseHeldCommand();
+
   // Inspection: runs per command.
   unsigned Runs(uint8_t command) const;
 
@@ -84,6 +90,9 @@ class OcMailbox : public IMsrRegister {
   uint8_t Run(const LogicalProcessor& lp, uint8_t command, uint8_t parameter, uint32_t& data);
 
   mutable std::mutex lock_;
+  std::mutex hold_lock_;
+  std::condition_variable hold_released_;
+  std::optional<uint8_t> held_;
   std::map<unsigned, Reply> replies_;  // by logical processor
   std::optional<uint32_t> base_clock_khz_;
   std::optional<uint32_t> memory_ratio_word_;

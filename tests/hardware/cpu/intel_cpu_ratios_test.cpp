@@ -239,6 +239,42 @@ TEST_F(IntelRatiosTest, BroadwellEWorkersRaiseEveryCoresRatioLimitOnItsFirstThre
   for (unsigned core = 0; core < 8; ++core) EXPECT_EQ(mailbox->CoreRatioLimitWord(0, core), 0x1234550u);
 }
 
+TEST_F(IntelRatiosTest, AWorkerThatDoesNotEndKeepsTheOtherTransactionsOffItsProcessor) {
+  Tamber_Sim::OcMailbox* mailbox = Install(CpuPreset::kBroadwellE, CpuPresetOptions{}.WithCores(8));
+  mailbox->SetCoreRatioLimitWord(0x1234500);
+  MakeGroup();
+  IntelCPU& cpu = Intel();
+  // Every worker's processor is busy with its ratio-limit read.
+  mailbox->HoldCommand(0x1C);
+  IntelCPU::SetRatioWorkerWaitForTesting(0);
+  struct Release {
+    Tamber_Sim::OcMailbox* mailbox;
+    ~Release() {
+      mailbox->ReleaseHeldCommand();
+      IntelCPU::SetRatioWorkerWaitForTesting(IntelCPU::kRatioWorkerWaitMs);
+    }
+  } release{mailbox};
+  machine().log().Clear();
+
+  // The IA ratio on processor 0 cannot be checked: the operation fails
+  // rather than interleave with the worker there.
+  EXPECT_FALSE(cpu.SetCoreRatios(0, nullptr));
+  EXPECT_EQ(cpu.PendingRatioWorkers(), 8u);
+  EXPECT_EQ(cpu.GetRingRatio(ValueSource::Hardware), 0u);
+  EXPECT_FALSE(cpu.SetRingRatio(30));
+  // A second call starts no second worker on a busy processor.
+  EXPECT_FALSE(cpu.SetCoreRatios(0, nullptr));
+  EXPECT_EQ(cpu.PendingRatioWorkers(), 8u);
+  for (const Access& a : machine().log().Entries({AccessKind::kMsrWrite}))
+    EXPECT_NE(a.target, 0x150u) << a.ToString();
+
+  mailbox->ReleaseHeldCommand();
+  IntelCPU::SetRatioWorkerWaitForTesting(IntelCPU::kRatioWorkerWaitMs);
+  EXPECT_EQ(cpu.PendingRatioWorkers(), 0u);
+  for (unsigned core = 0; core < 8; ++core) EXPECT_EQ(mailbox->CoreRatioLimitWord(0, core), 0x1234550u);
+  EXPECT_TRUE(cpu.SetCoreRatios(0, nullptr));
+}
+
 // --- Ratio limits -----------------------------------------------------------
 
 TEST_F(IntelRatiosTest, RatioLimitsByMicroarchitecture) {
@@ -335,6 +371,7 @@ TEST_F(IntelRatiosTest, AUniformProcessorRestoresItsAllCoreRatio) {
     const char* saved;
     uint32_t available;
     uint32_t all_core;
+    bool register_unreadable = false;
   };
   const Case cases[] = {
       {"Sandy Bridge at its maximum", CpuPreset::kSandyBridge, 0x3939393939393939, 0x24, nullptr, 1, 0x24},
@@ -342,6 +379,9 @@ TEST_F(IntelRatiosTest, AUniformProcessorRestoresItsAllCoreRatio) {
       {"Sandy Bridge below its maximum", CpuPreset::kSandyBridge, 0x3838383838383838, 0x24, nullptr, 0, 0},
       {"Haswell at its maximum", CpuPreset::kHaswell, 0x50505050, 0x26, nullptr, 1, 0x26},
       {"Haswell with 255 in MCHBAR", CpuPreset::kHaswell, 0x50505050, 0xFF, nullptr, 0, 0},
+      {"Haswell with MCHBAR unreadable", CpuPreset::kHaswell, 0x50505050, 0x26, nullptr, 0, 0, true},
+      {"Sandy Bridge with the register unreadable", CpuPreset::kSandyBridge, 0x3939393939393939, 0x24, nullptr, 1,
+       255, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -353,10 +393,16 @@ TEST_F(IntelRatiosTest, AUniformProcessorRestoresItsAllCoreRatio) {
       machine().memory().Poke32(0xFED15990, c.register_value);
     else
       machine().pci().Find(0xFF50)->Set32(0xD8, c.register_value);
+    if (c.register_unreadable) {
+      machine().faults().FailMemoryRead(0xFED15990);
+      machine().faults().FailPciRead(0xFF50, 0xD8);
+    }
     MakeGroup();
     EXPECT_EQ(Intel().IsOrloTamberRatioAvailable(), c.available);
     EXPECT_EQ(Intel().GetOrloTamberRatio(ValueSource::Cached), c.all_core);
-    EXPECT_EQ(Intel().GetOrloTamberRatio(ValueSource::Hardware), c.saved ? 40u : c.register_value);
+    const uint32_t read = c.register_unreadable ? 0u : c.saved ? 40u : c.register_value;
+    EXPECT_EQ(Intel().GetOrloTamberRatio(ValueSource::Hardware), read);
+    machine().faults().Clear();
     group_.reset();
   }
 }
@@ -388,6 +434,32 @@ TEST_F(IntelRatiosTest, CoreCountZeroInMsr0x35KeepsTheEnumeratedCores) {
   EXPECT_EQ(Intel().GetCoreCount(), 4);
   Intel().GetCoreRatios(ValueSource::Cached) = {42, 42, 41, 40};
   EXPECT_TRUE(Intel().SetCoreRatios(0, nullptr));
+}
+
+TEST_F(IntelRatiosTest, StartUpReadsCoresBeyondTheEighthFromTheNextRegisters) {
+  struct Case {
+    const char* name;
+    bool first_unreadable;
+    std::vector<int32_t> beyond_eighth;  // cores 8 to 19
+  };
+  const Case cases[] = {
+      {"0x1AE then 0x1AF", false, {0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E, 0x1F, 0x20, 0x21, 0x22, 0x23}},
+      {"0x1AE unreadable: 0x1AF starts at core 8", true, {0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    before_build = [&] {
+      Poke(0x1AD, 0x1717171717171717);
+      Poke(0x1AE, 0x1F1E1D1C1B1A1918);
+      Poke(0x1AF, 0x2726252423222120);
+      if (c.first_unreadable) machine().faults().FailMsrRead(0x1AE);
+    };
+    IntelCPU& cpu = Build(CpuPreset::kBroadwellE, CpuPresetOptions{}.WithCores(20));
+    const std::vector<int32_t>& ratios = cpu.GetCoreRatios(ValueSource::Cached);
+    EXPECT_EQ(std::vector<int32_t>(ratios.begin() + 8, ratios.end()), c.beyond_eighth);
+    machine().faults().Clear();
+    group_.reset();
+  }
 }
 
 TEST_F(IntelRatiosTest, HardwareRatiosBeyondTheEighthCoreReadZero) {
