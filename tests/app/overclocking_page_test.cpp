@@ -574,6 +574,14 @@ TEST_F(OverclockingPageTest, ThePciExpressClockIsWrittenOnlyWhenItWasSet) {
   EXPECT_EQ(page_->GetPciePosition(), 10000);
   page_->OnBnClickedApply();
   EXPECT_EQ(settings_->GetString("/mainboard/PCIE", ""), "100000000");
+  // A profile's PCI-Express clock is not the page's: the apply that follows
+  // the load keeps the clock the page holds.
+  Tamber::PersistentSettings file;
+  file.SetString("/mainboard/PCIE", "99000000");
+  ASSERT_TRUE(file.Save(*Orlo_Utility::CProfile::GetProfilePath(2)));
+  profile_->Load(2);
+  EXPECT_EQ(page_->GetPciePosition(), 10000);
+  EXPECT_EQ(settings_->GetString("/mainboard/PCIE", ""), "100000000");
   // Never read: never written, the slider's minimum is not a value.
   Reset();
   InstallBoard(Board(18));
@@ -605,9 +613,6 @@ TEST_F(OverclockingPageTest, ALoadedProfileIsShownAndApplied) {
   EXPECT_EQ(Msr(0x1AD) & 0xFFFFFFFFFFFFull, 0x2E2E2E2E3131ull);
   EXPECT_EQ(cpu()->GetRingRatio(ValueSource::Hardware), 41u);
   EXPECT_FALSE(Item(C::IDC_APPLY).IsWindowEnabled());
-  // Board 14 has no PCI-Express clock to set; the page takes none from a
-  // profile anyway.
-  EXPECT_EQ(page_->GetPciePosition(), 0);
 }
 
 TEST_F(OverclockingPageTest, SuspendShowsTheStoredValuesAndResumeAppliesThem) {
