@@ -522,6 +522,30 @@ TEST_F(OverclockingPageTest, AFailedCoreRatioWriteIsSaid) {
   EXPECT_EQ(prompts_.texts(), std::vector<std::string>{"CPU core ratio set error"});
 }
 
+TEST_F(OverclockingPageTest, ClockFailuresAreSaidByTheMainboardAndTheApplyGoesOn) {
+  struct Case {
+    const char* what;
+    uint32_t status;  // what the library answers to a set
+    const char* message;
+  };
+  const Case cases[] = {
+      {"locked", 17, "ICC register is locked.\nPlease unlock register from BIOS"},
+      {"failed", 20, "BCLK setting error."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    UseBoard(18);
+    Show();
+    for (auto method : {Tamber_Sim::ClockLibraryMethod::kSetClockSettings,
+                        Tamber_Sim::ClockLibraryMethod::kSetClockSettings28})
+      machine().clock_library().AnswerStatus(method, c.status);
+    ASSERT_TRUE(Testing::MoveSlider(Item(C::IDC_BCLK_SLIDER), 10200));
+    EXPECT_EQ(AppliedSteps(), (std::vector<std::string>{"ratios", "turbo", "limits"}));
+    EXPECT_EQ(prompts_.texts(), std::vector<std::string>{c.message});
+  }
+}
+
 TEST_F(OverclockingPageTest, AClockNeverReadIsNeverWritten) {
   // Board 7's clock chip does not answer while the model is built.
   InstallBoard(Board(7));
