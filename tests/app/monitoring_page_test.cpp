@@ -9,6 +9,7 @@
 #include "common/text.h"
 #include "hardware/model/isensor.h"
 #include "app/pages.h"
+#include "resources/resources.h"
 #include "app_fakes.h"
 #include "hardware/model/sensor.h"
 #include "sim/msr.h"
@@ -429,6 +430,39 @@ TEST_F(MonitoringRowsTest, MemoryBankVoltagesMoveBehindTheirAnchorAcrossChips) {
 }  // namespace
 
 namespace {
+
+TEST(MonitoringPageTemplate, RowsSitInTheirColumnsElevenUnitsApart) {
+  const Tamber_Resources::DialogTemplate* t = Tamber_Resources::FindDialogTemplate(CMonitoring::IDD);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->cx, 265);
+  EXPECT_EQ(t->cy, 346);
+  struct Place {
+    int label;
+    int x, y;
+  };
+  // Label positions; the value sits 83 units right and one unit higher.
+  const Place places[] = {
+      {CMonitoring::VoltageLabel(0), 11, 12},          {CMonitoring::VoltageLabel(6), 11, 78},
+      {CMonitoring::VoltageLabel(7), 136, 12},         {CMonitoring::VoltageLabel(13), 136, 78},
+      {CMonitoring::BoardTemperatureLabel(0), 11, 103}, {CMonitoring::BoardTemperatureLabel(4), 11, 147},
+      {CMonitoring::CpuTemperatureLabel(0), 136, 103},  {CMonitoring::CpuTemperatureLabel(11), 136, 224},
+      {CMonitoring::CpuTemperatureLabel(12), 11, 158},  {CMonitoring::CpuTemperatureLabel(18), 11, 224},
+      {CMonitoring::FanLabel(0), 11, 249},             {CMonitoring::FanLabel(3), 11, 282},
+      {CMonitoring::FanLabel(4), 136, 249},            {CMonitoring::FanLabel(7), 136, 282},
+  };
+  for (const Place& p : places) {
+    SCOPED_TRACE(p.label);
+    const auto* label = t->Find(p.label);
+    const auto* value = t->Find(p.label + 1);
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ((std::vector<int>{label->x, label->y, label->cx, label->cy}), (std::vector<int>{p.x, p.y, 78, 9}));
+    EXPECT_EQ((std::vector<int>{value->x, value->y, value->cx, value->cy}),
+              (std::vector<int>{p.x + 83, p.y - 1, 32, 10}));
+    EXPECT_TRUE(label->flags & Tamber_Resources::kHidden);
+    EXPECT_TRUE(value->flags & Tamber_Resources::kSunken);
+  }
+}
 
 TEST(MonitoringPageEntry, TheTabTableMakesTheMonitoringPage) {
   for (const Tamber_GUI::PageEntry& entry : Tamber_GUI::PageTable()) {
