@@ -196,17 +196,17 @@ TEST_F(HaswellVoltageTest, WritesTheModesFieldAndOverrideBitKeepingTheRest) {
 TEST_F(HaswellVoltageTest, RefusalsNeverReachTheMailbox) {
   auto control = Make(800, 2000, 1200, 8);
   mailbox_->SetDomainConfig(0, 0x00040000u);
-  // The processor's own start-up reads (ring ratio, turbo) are not the control's.
-  const unsigned reads_before = mailbox_->Runs(kRead);
-  const unsigned writes_before = mailbox_->Runs(kWrite);
+  // The processor's own start-up may have used the mailbox already.
+  const unsigned reads = mailbox_->Runs(kRead);
+  const unsigned writes = mailbox_->Runs(kWrite);
   const float refused[] = {2.5f, 0.799f, -0.1f, 2.0006f, std::nanf(""), std::numeric_limits<float>::infinity(),
                            -std::numeric_limits<float>::infinity(), 3e9f, -3e9f};
   for (float volts : refused) {
     SCOPED_TRACE(volts);
     EXPECT_FALSE(control->SetSoftwareValue(volts));
   }
-  EXPECT_EQ(mailbox_->Runs(kRead), reads_before);
-  EXPECT_EQ(mailbox_->Runs(kWrite), writes_before);
+  EXPECT_EQ(mailbox_->Runs(kRead), reads);
+  EXPECT_EQ(mailbox_->Runs(kWrite), writes);
   EXPECT_EQ(Saved(*control, "value"), "(none)");
   EXPECT_EQ(Word(), 0x00040000u);
 }
