@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/pages.h"
+#include "resources/resources.h"
 #include "board_page_fixture.h"
 #include "common/text.h"
 #include "hardware/clock/iclock.h"
@@ -724,6 +725,41 @@ TEST_F(OverclockingPageTest, BoardSevenDerivesItsSelectionRow) {
   ASSERT_TRUE(Testing::FireTimer(*page_, C::kTimer));
   EXPECT_EQ(Text(C::IDC_CURRENT_BCLK), "0.00");
   EXPECT_EQ(Text(C::IDC_SELECTION_RAM), ram);
+}
+
+TEST(OverclockingPageTemplate, HoldsEveryControlWithItsFlags) {
+  using namespace Tamber_Resources;
+  const DialogTemplate* t = FindDialogTemplate(C::IDD);
+  ASSERT_NE(t, nullptr);
+  struct Expected {
+    int id;
+    ControlKind kind;
+    const char* text;
+    uint32_t flags;  // those that must be set
+  };
+  const Expected controls[] = {
+      {1701, ControlKind::Static, "CPU", 0},         {1702, ControlKind::Static, "BCLK", 0},
+      {1703, ControlKind::Static, "RAM", 0},         {1704, ControlKind::Static, "PCIE", 0},
+      {C::IDC_BCLK_SLIDER, ControlKind::Slider, "", kValueTips},
+      {C::IDC_BCLK_DOWN, ControlKind::PushButton, "<", 0}, {C::IDC_BCLK_UP, ControlKind::PushButton, ">", 0},
+      {C::IDC_PCIE_SLIDER, ControlKind::Slider, "", kHidden},
+      {C::IDC_PCIE_DOWN, ControlKind::PushButton, "<", kHidden}, {C::IDC_PCIE_UP, ControlKind::PushButton, ">", kHidden},
+      {C::RowLabel(0), ControlKind::Static, "Core1", 0},  {C::RowLabel(18), ControlKind::Static, "Core19", 0},
+      {C::RowSlider(18), ControlKind::Slider, "", 0},     {C::RowDown(18), ControlKind::PushButton, "<", 0},
+      {C::RowUp(18), ControlKind::PushButton, ">", 0},    {C::RowText(18), ControlKind::Static, "", 0},
+      {C::IDC_TURBO, ControlKind::CheckBox, "Turbo Mode", kDisabled},
+      {C::IDC_RESTORE, ControlKind::PushButton, "Restore", 0},
+      {C::IDC_APPLY, ControlKind::PushButton, "Apply Selection", 0},
+  };
+  for (const Expected& e : controls) {
+    SCOPED_TRACE(e.id);
+    const ControlTemplate* c = t->Find(e.id);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->kind, e.kind);
+    EXPECT_EQ(c->text, e.text);
+    EXPECT_EQ(c->flags & e.flags, e.flags);
+  }
+  for (int id = C::IDC_CURRENT_CPU; id <= C::IDC_SELECTION_PCIE; ++id) ASSERT_NE(t->Find(id), nullptr) << id;
 }
 
 TEST(OverclockingPageEntry, TheTabTableMakesTheOverclockingPage) {
