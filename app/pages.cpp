@@ -6,7 +6,9 @@
 #include "app/led_page.h"
 #include "app/mainboard_page.h"
 #include "app/memory_page.h"
+#include "app/monitoring_page.h"
 #include "app/options_page.h"
+#include "app/overclocking_page.h"
 #include "app/processes_page.h"
 #include "app/voltages_page.h"
 
@@ -17,9 +19,9 @@ std::vector<PageEntry>& PageTable() {
       {"CPU", Tamber_UI::PageFactoryOf<CCpu>(), CCpu::IDD, {}},
       {"Mainboard", Tamber_UI::PageFactoryOf<CMainboard>(), CMainboard::IDD, {}},
       {"Memory", Tamber_UI::PageFactoryOf<CMemory>(), CMemory::IDD, {}},
-      {"Monitoring", nullptr, 204, {}},
+      {"Monitoring", Tamber_UI::PageFactoryOf<CMonitoring>(), 204, {}},
       {"LED", Tamber_UI::PageFactoryOf<CMainboardLed>(), 205, {1, 3, 5, 8, 9, 10}},
-      {"Overclocking", nullptr, 206, {}},
+      {"Overclocking", Tamber_UI::PageFactoryOf<COverclocking>(), 206, {}},
       {"Voltages", Tamber_UI::PageFactoryOf<CVoltages>(), 207, {}},
       {"Processes", Tamber_UI::PageFactoryOf<CProcesses>(), 208, {}},
       {"Options", Tamber_UI::PageFactoryOf<COptions>(), 209, {}},

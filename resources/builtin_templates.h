@@ -10,12 +10,14 @@ namespace Tamber_Resources {
 
 DialogTemplate AboutDialogTemplate();  // 100
 DialogTemplate MainDialogTemplate();   // 200
-DialogTemplate CpuPageTemplate();       // 201
-DialogTemplate MainboardPageTemplate(); // 202
-DialogTemplate MemoryPageTemplate();    // 203
-DialogTemplate LedPageTemplate();       // 205
-DialogTemplate VoltagesPageTemplate();  // 207
-DialogTemplate ProcessesPageTemplate(); // 208
-DialogTemplate OptionsPageTemplate();   // 209
+DialogTemplate CpuPageTemplate();          // 201
+DialogTemplate MainboardPageTemplate();    // 202
+DialogTemplate MemoryPageTemplate();       // 203
+DialogTemplate MonitoringPageTemplate();   // 204
+DialogTemplate LedPageTemplate();          // 205
+DialogTemplate OverclockingPageTemplate(); // 206
+DialogTemplate VoltagesPageTemplate();     // 207
+DialogTemplate ProcessesPageTemplate();    // 208
+DialogTemplate OptionsPageTemplate();      // 209
 
 }  // namespace Tamber_Resources

@@ -138,6 +138,7 @@ BoardDescription BoardFixture::Describe(int model) {
 void BoardFixture::Install(Machine& machine) {
   CpuPresetOptions options;
   options.hub_id = description_.hub_id;
+  options.cores = description_.cpu_cores;
   InstallCpuPreset(machine, description_.cpu, options);
 
   SmbiosTableBuilder tables;

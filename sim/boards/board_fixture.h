@@ -28,6 +28,7 @@ struct BoardDescription {
   std::string bios_version;
   std::string bios_date;
   CpuPreset cpu = CpuPreset::kCoffeeLake;
+  unsigned cpu_cores = 0;          // per package; 0: as the processor has
   std::optional<uint16_t> hub_id;  // the platform controller hub; none: the processor's own
   std::string processor_version;     // SMBIOS processor record
   uint8_t processor_upgrade = 0x01;  // its socket code

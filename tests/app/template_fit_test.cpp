@@ -35,7 +35,10 @@ using Tamber_App_Testing::DialogFont;
 // Room a control's frame and decoration take from its text's width.
 int Decoration(const R::ControlTemplate& c, const QFontMetrics& metrics) {
   switch (c.kind) {
-    case R::ControlKind::PushButton: return 2 * metrics.averageCharWidth();
+    // A push button draws its text inside its 2-pixel edge and a 1-pixel
+    // focus frame on each side (the small arrow buttons of the tuning pages
+    // hold one character in 12 dialog units).
+    case R::ControlKind::PushButton: return 6;
     case R::ControlKind::CheckBox:
     case R::ControlKind::RadioButton: return metrics.height() + metrics.averageCharWidth();
     case R::ControlKind::GroupBox: return 2 * metrics.averageCharWidth();

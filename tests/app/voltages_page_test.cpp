@@ -560,14 +560,16 @@ TEST_F(VoltagesPageTest, SuspendPutsTheStoredValuesBackWithoutWriting) {
 }
 
 // What the hardware holds: every shown control's value read back from its
-// chip or the mailbox, and the processor's voltage words.
+// chip or the mailbox, and the voltage fields of the processor's domain words
+// (their ratio byte is the Overclocking page's, which applies a loaded
+// profile too).
 std::vector<std::string> Snapshot(CVoltages& page, Tamber_Sim::OcMailbox* mailbox) {
   std::vector<std::string> state;
   for (int r = 0; r < page.GetRowCount(); ++r)
     if (ISensor* sensor = page.GetRowSensor(r))
       state.push_back(sensor->GetName() + Format(" %.3f", sensor->GetControl()->GetValue(ValueSource::Hardware)));
   for (uint8_t plane = 0; plane < 6 && mailbox; ++plane)
-    state.push_back(Format("plane %d %08X", plane, mailbox->DomainConfig(0, 0, plane)));
+    state.push_back(Format("plane %d %08X", plane, mailbox->DomainConfig(0, 0, plane) & ~0xFFu));
   return state;
 }
 
@@ -581,23 +583,20 @@ TEST_F(VoltagesPageTest, AHandEditedProfileWithBadVoltagesLeavesEveryRailWhereIt
     std::map<std::string, std::string> profile;
     std::vector<std::string> untouched;
     std::vector<std::string> texts_untouched;
-    unsigned writes_untouched = 0;
     std::map<std::string, float> rails_untouched;
     Run([&](CTamberDlg& main, CVoltages& page) {
       for (int r = 0; r < page.GetRowCount(); ++r)
         if (page.GetRowSensor(r)) profile[ValueKey(page, r)] = bad[static_cast<size_t>(r) % std::size(bad)];
       untouched = Snapshot(page, Mailbox());
       texts_untouched = ValueTexts(page);
-      writes_untouched = MailboxWrites();
       rails_untouched = BoardReadings(main);
     });
     profile["/Settings/LoadOnStartup"] = "1";
 
     // Every rail within its ripple of where it was, every control reading
-    // back what it did, and no mailbox write.
+    // back what it did, every voltage word as it was.
     const auto ExpectUntouched = [&](CTamberDlg& main, CVoltages& page) {
       EXPECT_EQ(Snapshot(page, Mailbox()), untouched);
-      EXPECT_EQ(MailboxWrites(), writes_untouched);
       const auto rails = BoardReadings(main);
       ASSERT_EQ(rails.size(), rails_untouched.size());
       for (const auto& [name, volts] : rails) EXPECT_NEAR(volts, rails_untouched[name], 0.01 + volts * 0.015) << name;
