@@ -19,6 +19,7 @@
 #include "app_testing.h"
 #include "test_registry.h"
 #include "hardware/settings/persistent_settings.h"
+#include "platform/platform.h"
 #include "sim/boards/board_fixture.h"
 #include "tests/support/simulated_machine.h"
 #include "tests/support/temp_dir.h"
@@ -66,11 +67,18 @@ TEST_F(PagesInAppTest, TheLedProcessesAndOptionsPagesRunInTheProgram) {
     auto* main = dynamic_cast<CTamberDlg*>(&dialog);
     if (!main) return;
     CMyTabCtrl& tab_ctrl = main->GetTabs();
+    // A few seconds of the program's life, so the pages have readings to show.
+    for (int tick = 0; tick < 3; ++tick) {
+      Tamber_Platform::Time().Sleep(CTamberDlg::kRefreshPeriodMs);
+      Testing::FireTimer(*main, CTamberDlg::kRefreshTimer);
+    }
     for (int i = 0; i < tab_ctrl.GetPageCount(); ++i) {
       tabs.push_back(tab_ctrl.GetControl().GetItemText(i));
       Testing::SelectItem(tab_ctrl.GetControl(), i);
       Testing::ProcessPostedMessages();
       Tamber_UI::Dialog* page = tab_ctrl.GetPage(i);
+      // A page showing live values refreshes them each second.
+      for (int tick = 0; tick < 2; ++tick) Testing::FireTimer(*page, 1);
       if (auto* led = dynamic_cast<CMainboardLed*>(page)) led_firmware = led->GetDlgItemText(CMainboardLed::IDC_FIRMWARE);
       if (auto* processes = dynamic_cast<CProcesses*>(page)) {
         processors = processes->GetProcessorCount();
