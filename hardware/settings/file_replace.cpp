@@ -70,10 +70,12 @@ bool WriteAll(int fd, std::string_view contents) {
   return true;
 }
 
-// The replaced file keeps its permission bits and owner; best effort.
+// The replaced file keeps its permission bits and owner; best effort. A link
+// standing at the target is replaced, not followed: the new file takes
+// nothing from whatever the link points at.
 void KeepAttributes(int fd, const std::filesystem::path& target) {
   struct stat old {};
-  if (::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return;
+  if (::lstat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return;
   static_cast<void>(::fchmod(fd, old.st_mode & 07777));
   static_cast<void>(::fchown(fd, old.st_uid, old.st_gid));
 }

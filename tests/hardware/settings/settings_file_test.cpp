@@ -272,6 +272,21 @@ TEST(ReplaceFileTest, ReplacesTheFileAndKeepsItsPermissions) {
   EXPECT_EQ(ReadFile(dir / "fresh"), "created");
 }
 
+TEST(ReplaceFileTest, ALinkAtTheTargetIsReplacedAndGivesTheNewFileNothing) {
+  TempDir dir;
+  WriteFile(dir / "elsewhere", "someone else's");
+  ASSERT_EQ(chmod((dir / "elsewhere").c_str(), 0604), 0);
+  std::filesystem::create_symlink(dir / "elsewhere", dir / "file");
+  ASSERT_TRUE(ReplaceFile(dir / "file", "new contents"));
+  EXPECT_EQ(std::filesystem::symlink_status(dir / "file").type(), std::filesystem::file_type::regular);
+  EXPECT_EQ(ReadFile(dir / "file"), "new contents");
+  EXPECT_EQ(ReadFile(dir / "elsewhere"), "someone else's");
+  // Not the linked file's unusual bits (others may read, the group may not).
+  EXPECT_NE(std::filesystem::status(dir / "file").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                std::filesystem::perms::others_read);
+}
+
 TEST(ReplaceFileTest, WhatIsNotARegularFileIsNeitherReadNorReplaced) {
   TempDir dir;
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
