@@ -13,7 +13,7 @@
 #include "platform/linux/mutexes.h"
 #include "platform/platform.h"
 #include "resources/resource_ids.h"
-#include "tests/app/info_page_fixture.h"
+#include "tests/app/page_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace Tamber_App_Testing {
@@ -24,17 +24,17 @@ using Tamber_Hardware::ISensor;
 using Tamber_Hardware::SensorType;
 using Tamber_Sim::CpuPreset;
 
-class CpuPageTest : public InfoPageTest {
+class CpuPageTest : public PageTest {
  protected:
   // Two refreshes a virtual second apart, so the clocks are measured.
   void RefreshTwice() {
     for (int tick = 0; tick < 2; ++tick) {
       Tamber_Platform::Time().Sleep(1000);
-      RefreshModel();
+      Refresh();
     }
   }
   ISensor* ProcessorSensor(SensorType type, int index) {
-    for (ISensor* sensor : Processor().GetSensors())
+    for (ISensor* sensor : cpu()->GetSensors())
       if (sensor->GetSensorType() == type && sensor->GetIndex() == index) return sensor;
     return nullptr;
   }
@@ -179,7 +179,7 @@ TEST_F(CpuPageTest, CoreVoltageFromTheBoardsSensorTheProcessorsOrTheRegister) {
     float expected = 0;
     if (std::string(c.source) == "board") {
       const ISensor* vcore = nullptr;
-      for (auto* hardware : Board().GetSubHardware())
+      for (auto* hardware : mainboard()->GetSubHardware())
         for (ISensor* sensor : hardware->GetSensors())
           if (!vcore && sensor->GetSensorType() == SensorType::Voltage && sensor->GetName() == "CPU Vcore")
             vcore = sensor;
@@ -187,7 +187,7 @@ TEST_F(CpuPageTest, CoreVoltageFromTheBoardsSensorTheProcessorsOrTheRegister) {
       expected = vcore->GetValue();
     } else if (std::string(c.source) == "processor") {
       const ISensor* voltage = nullptr;
-      for (ISensor* sensor : Processor().GetSensors())
+      for (ISensor* sensor : cpu()->GetSensors())
         if (!voltage && sensor->GetSensorType() == SensorType::Voltage) voltage = sensor;
       ASSERT_NE(voltage, nullptr);
       expected = voltage->GetValue();

@@ -16,6 +16,8 @@ namespace Testing = Tamber_UI::Testing;
 
 class LedPageTest : public PageTest {
  protected:
+  // The page needs no mainboard hardware.
+  LedPageTest() : PageTest({.processor_only = true}) {}
   void SetUp() override {
     PageTest::SetUp();
     UseBoard(5);

@@ -5,7 +5,7 @@
 #include "app/mainboard_page.h"
 #include "sim/boards/board_pci.h"
 #include "sim/smbios/table_builder.h"
-#include "tests/app/info_page_fixture.h"
+#include "tests/app/page_fixture.h"
 
 namespace Tamber_App_Testing {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 using Strings = std::vector<std::string>;
 using Tamber_Sim::PciAddress;
 
-class MainboardPageTest : public InfoPageTest {};
+class MainboardPageTest : public PageTest {};
 
 TEST_F(MainboardPageTest, ShowsTheBoardTheChipsetAndTheGraphicsLink) {
   UseBoard(0, [](Tamber_Sim::BoardDescription&) {},

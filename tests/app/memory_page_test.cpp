@@ -14,7 +14,7 @@
 #include "sim/devices/older_hedt_memory.h"
 #include "sim/smbios/table_builder.h"
 #include "sim/smbus/host_controller.h"
-#include "tests/app/info_page_fixture.h"
+#include "tests/app/page_fixture.h"
 
 namespace Tamber_App_Testing {
 namespace {
@@ -22,7 +22,7 @@ namespace {
 using Strings = std::vector<std::string>;
 using Tamber::Text::Format;
 
-class MemoryPageTest : public InfoPageTest {
+class MemoryPageTest : public PageTest {
  protected:
   static Strings RowLabels(const CMemory& page) { return Texts(page, 1305, 1327, 2); }
   static Strings RowValues(const CMemory& page) { return Texts(page, 1306, 1328, 2); }
@@ -131,7 +131,7 @@ TEST_F(MemoryPageTest, CommandRateCodeOneByPlatform) {
 
 TEST_F(MemoryPageTest, DramClockFollowsTheBaseClockLastSetOnBoardSeven) {
   UseBoard(7);
-  ASSERT_TRUE(Board().SetBclk(125000000));
+  ASSERT_TRUE(mainboard()->SetBclk(125000000));
   auto page = MakePage<CMemory>();
   page->OnTimerTick();
   EXPECT_EQ(RowValues(*page)[0], Tamber_GUI::FormatMegahertz(ReaderMhz(*page) * 1.25));
@@ -150,7 +150,7 @@ TEST_F(MemoryPageTest, BoardSevenWithoutAKnownBaseClockShowsNoDramClock) {
     fixture_->smbus()->DetachSlave(0xD0);
     fixture_->smbus()->DetachSlave(0xD2);
   });
-  ASSERT_EQ(Board().GetBclk(Tamber_Hardware::ValueSource::Cached), 0u);
+  ASSERT_EQ(mainboard()->GetBclk(Tamber_Hardware::ValueSource::Cached), 0u);
   auto page = MakePage<CMemory>();
   EXPECT_GT(ReaderMhz(*page), 0.0);
   page->OnTimerTick();
@@ -246,7 +246,7 @@ TEST_F(MemoryPageTest, OlderHighEndBoardReadsItsRegistersAndShowsTheLastPopulate
 
 TEST_F(MemoryPageTest, AnUnknownBoardShowsTypeSizeAndTheUncoreClockOnly) {
   UseBoard(36);
-  RefreshModel();
+  Refresh();
   auto page = MakePage<CMemory>();
   page->PostMessage(Tamber_UI::WM_ACTIVATE, Tamber_UI::WA_ACTIVE);
   Tamber_UI::Testing::ProcessPostedMessages();
@@ -266,7 +266,7 @@ TEST_F(MemoryPageTest, TimerRunsWhileShown) {
   using Timers = std::map<unsigned, unsigned>;
   EXPECT_TRUE(Tamber_UI::Testing::RunningTimers(*page).empty());
   EXPECT_EQ(page->GetDlgItemText(1304), "");
-  RefreshModel();
+  Refresh();
   page->PostMessage(Tamber_UI::WM_ACTIVATE, Tamber_UI::WA_ACTIVE);
   Tamber_UI::Testing::ProcessPostedMessages();
   EXPECT_EQ(Tamber_UI::Testing::RunningTimers(*page), (Timers{{1, 1000}}));

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "board_page_fixture.h"
+#include "page_fixture.h"
 #include "common/text.h"
 #include "hardware/model/isensor.h"
 #include "app/pages.h"
@@ -16,7 +16,7 @@
 
 namespace {
 
-using Tamber_App_Testing::BoardPageTest;
+using Tamber_App_Testing::PageTest;
 using Tamber_Hardware::ISensor;
 using Tamber_Hardware::SensorType;
 namespace Testing = Tamber_UI::Testing;
@@ -28,11 +28,13 @@ struct Row {
 };
 void PrintTo(const Row& row, std::ostream* os) { *os << '"' << row.label << "\" = \"" << row.value << '"'; }
 
-class MonitoringPageTest : public BoardPageTest {
+class MonitoringPageTest : public PageTest {
  protected:
+  // The readings as the main dialog has them: refreshed once on opening.
+  MonitoringPageTest() : PageTest({.refreshed = true}) {}
   void TearDown() override {
     page_.reset();
-    BoardPageTest::TearDown();
+    PageTest::TearDown();
   }
 
   // The page made, initialised and shown (its first fill).

@@ -22,6 +22,8 @@ constexpr char kKey[] = "/Settings/LoadOnStartup";
 
 class OptionsPageTest : public PageTest {
  protected:
+  // The page needs no mainboard hardware.
+  OptionsPageTest() : PageTest({.processor_only = true}) {}
   void SetUp() override {
     PageTest::SetUp();
     UseBoard(0);

@@ -7,7 +7,7 @@
 
 #include "app/pages.h"
 #include "resources/resources.h"
-#include "board_page_fixture.h"
+#include "page_fixture.h"
 #include "common/text.h"
 #include "hardware/clock/iclock.h"
 #include "hardware/cpu/intel_cpu.h"
@@ -21,7 +21,7 @@
 
 namespace {
 
-using Tamber_App_Testing::BoardPageTest;
+using Tamber_App_Testing::PageTest;
 using Tamber_Hardware::ValueSource;
 using Tamber_Sim::AccessKind;
 using Tamber_Sim::CpuPreset;
@@ -66,11 +66,13 @@ std::string StepOf(const Tamber_Sim::Access& a) {
   }
 }
 
-class OverclockingPageTest : public BoardPageTest {
+class OverclockingPageTest : public PageTest {
  protected:
+  // The readings as the main dialog has them: refreshed once on opening.
+  OverclockingPageTest() : PageTest({.refreshed = true}) {}
   void TearDown() override {
     page_.reset();
-    BoardPageTest::TearDown();
+    PageTest::TearDown();
   }
   void Reset() {
     TearDown();
@@ -138,7 +140,7 @@ class OverclockingPageTest : public BoardPageTest {
     auto* mailbox = dynamic_cast<Tamber_Sim::OcMailbox*>(machine().processors().FindMsr(0x150));
     ASSERT_NE(mailbox, nullptr);
     mailbox->SetDomainConfig(2, ring);
-    BuildModel();
+    OpenModel();
     ASSERT_EQ(cpu()->IsOrloTamberRatioAvailable(), 1u);
   }
 
@@ -335,7 +337,7 @@ TEST_F(OverclockingPageTest, IndependentRowsDoNotPullEachOther) {
   // Skylake-X whose group counts read 0 sets each core on its own.
   InstallBoard(Board(8));
   machine().processors().FindStoredMsr(0x1AE)->PokeAll(0);
-  BuildModel();
+  OpenModel();
   Show();
   ASSERT_TRUE(page_->HasIndependentRows());
   const auto start = Positions();
@@ -551,7 +553,7 @@ TEST_F(OverclockingPageTest, AClockNeverReadIsNeverWritten) {
   // Board 7's clock chip does not answer while the model is built.
   InstallBoard(Board(7));
   ClockChip().FailNoAck();
-  BuildModel();
+  OpenModel();
   ClockChip().ClearFaults();
   Show();
   EXPECT_EQ(Text(C::IDC_SELECTION_BCLK), "");
@@ -575,7 +577,7 @@ TEST_F(OverclockingPageTest, BoardsWithoutAClockOrItsRangeWriteNoClock) {
     InstallBoard(Board(board));
     // The clock-control library does not answer here.
     machine().clock_library().SetSupported(false);
-    BuildModel();
+    OpenModel();
     Show();
     EXPECT_EQ(Text(C::IDC_SELECTION_BCLK), "");
     EXPECT_FALSE(Item(C::IDC_BCLK_SLIDER).IsWindowEnabled());
@@ -611,7 +613,7 @@ TEST_F(OverclockingPageTest, ThePciExpressClockIsWrittenOnlyWhenItWasSet) {
   Reset();
   InstallBoard(Board(18));
   machine().clock_library().SetSupported(false);
-  BuildModel();
+  OpenModel();
   Show();
   page_->OnBnClickedApply();
   EXPECT_EQ(settings_->GetString("/mainboard/PCIE", "(none)"), "(none)");

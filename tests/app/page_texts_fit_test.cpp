@@ -8,12 +8,12 @@
 #include "app/memory_page.h"
 #include "resources/resources.h"
 #include "tests/app/dialog_font.h"
-#include "tests/app/info_page_fixture.h"
+#include "tests/app/page_fixture.h"
 
 namespace Tamber_App_Testing {
 namespace {
 
-class PageTextsFitTest : public InfoPageTest {
+class PageTextsFitTest : public PageTest {
  protected:
   // Every static with an id of its own whose text is not empty.
   void ExpectTextsFit(const Tamber_UI::Dialog& page) {
@@ -40,7 +40,7 @@ TEST_F(PageTextsFitTest, OnEveryBoard) {
     UseBoard(board);
     for (int tick = 0; tick < 2; ++tick) {
       Tamber_Platform::Time().Sleep(1000);
-      RefreshModel();
+      Refresh();
     }
     auto cpu = MakePage<CCpu>();
     for (int tick = 0; tick < 2; ++tick) cpu->OnTimerTick();

@@ -113,6 +113,8 @@ std::vector<uint64_t> ThreadMasks(pid_t pid) {
 
 class ProcessesPageTest : public PageTest {
  protected:
+  // The page needs only the processor.
+  ProcessesPageTest() : PageTest({.processor_only = true}) {}
   void TearDown() override {
     page_.reset();
     PageTest::TearDown();
