@@ -24,6 +24,7 @@
 #include "sim/boards/board_fixture.h"
 #include "sim/cpu/presets.h"
 #include "sim/machine.h"
+#include "app_testing.h"
 #include "test_registry.h"
 #include "tests/support/simulated_machine.h"
 #include "tests/support/temp_dir.h"
@@ -33,15 +34,62 @@
 
 namespace Tamber_App_Testing {
 
+// What the program runs in on a simulated machine: the Qt application, the
+// application's profile (the registry) and the profiles beside an
+// executable in temporary folders, scripted answers to every question, and
+// the board once installed.
+class AppTest : public Tamber::Testing::SimulatedMachineTest {
+ protected:
+  void SetUp() override {
+    SimulatedMachineTest::SetUp();
+    Tamber_UI::Testing::EnsureApplication();
+    ASSERT_TRUE(registry_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, registry_.path());
+    Orlo_Utility::SetExecutablePath(dir_ / "tamber");
+  }
+  void TearDown() override {
+    Orlo_Utility::SetExecutablePath({});
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, TestRegistryFolder());
+    SimulatedMachineTest::TearDown();
+  }
+
+  void InstallBoard(int model) { InstallBoard(Tamber_Sim::BoardFixture::Describe(model)); }
+  void InstallBoard(Tamber_Sim::BoardDescription description) {
+    fixture_ = std::make_unique<Tamber_Sim::BoardFixture>(std::move(description));
+    fixture_->Install(machine());
+  }
+
+  QTemporaryDir registry_;
+  Tamber::Testing::TempDir dir_;
+  Tamber_UI::Testing::ScriptedPrompts prompts_;
+  std::unique_ptr<Tamber_Sim::BoardFixture> fixture_;
+};
+
+// The whole program run from the temporary folder as its working folder,
+// with key sources that read no real keyboard.
+class ProgramTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    previous_dir_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previous_dir_);
+    AppTest::TearDown();
+  }
+
+  std::filesystem::path previous_dir_;
+  KeySourcesScope key_sources_;
+};
+
 // A page on a simulated machine, as the program builds it: the board (or
-// only a processor) installed on a fresh machine, the driver opened, the
-// computer with its processor and mainboard groups (the mainboard's messages
-// as message boxes), the store and the profile manager fed with the
-// mainboard's board model; the application's profile (the registry) and the
-// profiles beside an executable in temporary folders, and scripted answers
-// to every question. A page is made with the manager and created as a
-// window without a modal loop.
-class PageTest : public Tamber::Testing::SimulatedMachineTest {
+// only a processor) installed, the driver opened, the computer with its
+// processor and mainboard groups (the mainboard's messages as message
+// boxes), the store and the profile manager fed with the mainboard's board
+// model. A page is made with the manager and created as a window without a
+// modal loop.
+class PageTest : public AppTest {
  protected:
   // Where a test's model is opened otherwise than the program opens it.
   struct Opening {
@@ -56,20 +104,11 @@ class PageTest : public Tamber::Testing::SimulatedMachineTest {
   PageTest() : PageTest(Opening()) {}
   explicit PageTest(Opening opening) : opening_(opening) {}
 
-  void SetUp() override {
-    SimulatedMachineTest::SetUp();
-    Tamber_UI::Testing::EnsureApplication();
-    ASSERT_TRUE(registry_.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, registry_.path());
-    Orlo_Utility::SetExecutablePath(dir_ / "tamber");
-  }
   void TearDown() override {
     profile_.reset();
     if (computer_) computer_->Close(false);
     computer_.reset();
-    Orlo_Utility::SetExecutablePath({});
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, TestRegistryFolder());
-    SimulatedMachineTest::TearDown();
+    AppTest::TearDown();
   }
 
   void UseBoard(int model) { UseBoard(Tamber_Sim::BoardFixture::Describe(model)); }
@@ -95,12 +134,8 @@ class PageTest : public Tamber::Testing::SimulatedMachineTest {
     OpenModel();
   }
 
-  // The two halves of UseBoard, for a test that changes the machine before
-  // the model reads it.
-  void InstallBoard(Tamber_Sim::BoardDescription description) {
-    fixture_ = std::make_unique<Tamber_Sim::BoardFixture>(std::move(description));
-    fixture_->Install(machine());
-  }
+  // The second half of UseBoard after InstallBoard, for a test that changes
+  // the machine before the model reads it.
   void OpenModel(const SavedValues& saved = {}) {
     ASSERT_TRUE(Ring0::Open());
     auto settings = std::make_unique<Tamber::PersistentSettings>();
@@ -145,10 +180,6 @@ class PageTest : public Tamber::Testing::SimulatedMachineTest {
 
   std::filesystem::path ProfilePath(int n) const { return *Orlo_Utility::CProfile::GetProfilePath(n); }
 
-  QTemporaryDir registry_;
-  Tamber::Testing::TempDir dir_;
-  Tamber_UI::Testing::ScriptedPrompts prompts_;
-  std::unique_ptr<Tamber_Sim::BoardFixture> fixture_;
   Tamber::PersistentSettings* settings_ = nullptr;  // owned by the computer
   std::unique_ptr<Tamber_Hardware::Computer> computer_;
   std::unique_ptr<Orlo_Utility::CProfile> profile_;

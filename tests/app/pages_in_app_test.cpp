@@ -4,9 +4,6 @@
 // is also saved as a picture there.
 #include <gtest/gtest.h>
 
-#include <QSettings>
-#include <QTemporaryDir>
-
 #include <cstdlib>
 #include <filesystem>
 
@@ -17,7 +14,7 @@
 #include "app/tamber_dlg.h"
 #include "app_fakes.h"
 #include "app_testing.h"
-#include "test_registry.h"
+#include "page_fixture.h"
 #include "hardware/settings/persistent_settings.h"
 #include "platform/platform.h"
 #include "sim/boards/board_fixture.h"
@@ -30,30 +27,7 @@ namespace {
 using namespace Tamber_App_Testing;
 namespace Testing = Tamber_UI::Testing;
 
-class PagesInAppTest : public Tamber::Testing::SimulatedMachineTest {
- protected:
-  void SetUp() override {
-    SimulatedMachineTest::SetUp();
-    Testing::EnsureApplication();
-    ASSERT_TRUE(registry_.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, registry_.path());
-    previous_dir_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.path());
-    Orlo_Utility::SetExecutablePath(dir_ / "tamber");
-  }
-  void TearDown() override {
-    std::filesystem::current_path(previous_dir_);
-    Orlo_Utility::SetExecutablePath({});
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, TestRegistryFolder());
-    SimulatedMachineTest::TearDown();
-  }
-
-  QTemporaryDir registry_;
-  Tamber::Testing::TempDir dir_;
-  std::filesystem::path previous_dir_;
-  KeySourcesScope key_sources_;
-  Testing::ScriptedPrompts prompts_;
-};
+class PagesInAppTest : public ProgramTest {};
 
 TEST_F(PagesInAppTest, TheLedProcessesAndOptionsPagesRunInTheProgram) {
   Tamber_Sim::BoardFixture fixture(8);  // X299 Holm K

@@ -11,6 +11,7 @@
 #include "app/tamber_dlg.h"
 #include "board/mainboard/mainboard.h"
 #include "app_testing.h"
+#include "page_fixture.h"
 #include "hardware/clock/icc_lib.h"
 #include "hardware/driver/ring0.h"
 #include "hardware/model/igroup.h"
@@ -27,7 +28,6 @@ namespace {
 
 using namespace Tamber_App_Testing;
 namespace Testing = Tamber_UI::Testing;
-using Tamber::Testing::TempDir;
 
 constexpr char kSmbusMutex[] = "Global\\Access_SMBUS.HTP.Method";
 
@@ -46,27 +46,16 @@ struct WhileRunning {
   size_t accesses_after_tick = 0;
 };
 
-class StartupTest : public Tamber::Testing::SimulatedMachineTest {
+class StartupTest : public ProgramTest {
  protected:
   void SetUp() override {
-    SimulatedMachineTest::SetUp();
-    Testing::EnsureApplication();
-    previous_dir_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.path());
-    Orlo_Utility::SetExecutablePath(dir_ / "tamber");
+    ProgramTest::SetUp();
     said_.clear();
     Tamber_GUI::SetDiagnosticsSink([this](const std::string& line) { said_.push_back(line); });
   }
   void TearDown() override {
     Tamber_GUI::SetDiagnosticsSink({});
-    std::filesystem::current_path(previous_dir_);
-    Orlo_Utility::SetExecutablePath({});
-    SimulatedMachineTest::TearDown();
-  }
-
-  void UseBoard(int model) {
-    fixture_ = std::make_unique<Tamber_Sim::BoardFixture>(model);
-    fixture_->Install(machine());
+    ProgramTest::TearDown();
   }
 
   void WriteStartupProfile(bool load_on_startup) {
@@ -116,17 +105,12 @@ class StartupTest : public Tamber::Testing::SimulatedMachineTest {
     return Tamber_Hardware::SMBIOS::GetInstance()->GetBoardModel() == Tamber_Hardware::kBoardNotRecognised;
   }
 
-  TempDir dir_;
   std::vector<std::string> said_;
-  std::filesystem::path previous_dir_;
-  std::unique_ptr<Tamber_Sim::BoardFixture> fixture_;
-  KeySourcesScope key_sources_;
-  Testing::ScriptedPrompts prompts_;
   WhileRunning seen_;
 };
 
 TEST_F(StartupTest, RunsTheWholeProgramOnASimulatedBoard) {
-  UseBoard(0);
+  InstallBoard(0);
   WriteStartupProfile(true);
   CTamberApp app;
   Run(app);
@@ -160,7 +144,7 @@ TEST_F(StartupTest, RunsTheWholeProgramOnASimulatedBoard) {
 }
 
 TEST_F(StartupTest, StartupProfileIsDeletedWithoutLoadOnStartup) {
-  UseBoard(14);
+  InstallBoard(14);
   WriteStartupProfile(false);
   CTamberApp app;
   Run(app);
@@ -170,7 +154,7 @@ TEST_F(StartupTest, StartupProfileIsDeletedWithoutLoadOnStartup) {
 }
 
 TEST_F(StartupTest, UnknownBoardIsToldAndTheProgramGoesOn) {
-  UseBoard(36);
+  InstallBoard(36);
   CTamberApp app;
   Run(app);
   EXPECT_EQ(prompts_.texts(), (std::vector<std::string>{"This model does not support now."}));
@@ -179,7 +163,7 @@ TEST_F(StartupTest, UnknownBoardIsToldAndTheProgramGoesOn) {
 }
 
 TEST_F(StartupTest, DriverThatCannotBeOpenedEndsTheProgram) {
-  UseBoard(5);
+  InstallBoard(5);
   WriteStartupProfile(false);  // must survive: the profile manager was never made
   machine().driver_host().FailNext(Tamber_Sim::HostOp::kOpenDevice, Tamber_Platform::kErrorAccessDenied, 100);
   CTamberApp app;
@@ -227,7 +211,7 @@ TEST_F(StartupTest, MissingClockLibraryOffersItsInstaller) {
   for (const Case& c : cases) {
     TearDown();
     SetUp();
-    UseBoard(c.board);
+    InstallBoard(c.board);
     Tamber_Sim::SimClockLibrary& library = machine().clock_library();
     library.SetInstalled(c.installed);
     library.SetInstallerPresent(c.installer);
@@ -253,7 +237,7 @@ TEST_F(StartupTest, MissingClockLibraryOffersItsInstaller) {
 }
 
 TEST_F(StartupTest, WithoutALibraryOnThePlatformNoBoardIsAsked) {
-  UseBoard(14);
+  InstallBoard(14);
   machine().clock_library().SetSupported(false);
   CTamberApp app;
   Run(app);
@@ -263,7 +247,7 @@ TEST_F(StartupTest, WithoutALibraryOnThePlatformNoBoardIsAsked) {
 }
 
 TEST_F(StartupTest, SecondInstanceWaitsWithoutAWindowUntilTheFirstEnds) {
-  UseBoard(7);
+  InstallBoard(7);
   // The first instance holds the SMBus mutex and ends after 5 s.
   machine().mutexes().HoldByOtherProgram(kSmbusMutex, 5000);
   const uint64_t start = machine().clock().Milliseconds();
@@ -279,7 +263,7 @@ TEST_F(StartupTest, DriverIsRemovedOnlyWhenNoOtherMainWindowExists) {
   for (bool other_window : {false, true}) {
     TearDown();
     SetUp();
-    UseBoard(1);
+    InstallBoard(1);
     if (other_window) machine().mutexes().HoldByOtherProgram("Global\\Tamber.MainWindow.0");
     size_t calls_while_running = 0;
     CTamberApp app;
@@ -313,7 +297,7 @@ class WatchingGroup : public Tamber_Hardware::IGroup {
 };
 
 TEST_F(StartupTest, TheStartupProfileIsLoadedBeforeTheModelAndSavedBeforeItCloses) {
-  UseBoard(0);
+  InstallBoard(0);
   WriteStartupProfile(true);
   std::string store_when_built;
   std::string file_when_closed;
@@ -343,7 +327,7 @@ TEST_F(StartupTest, TheStartupProfileIsLoadedBeforeTheModelAndSavedBeforeItClose
 }
 
 TEST_F(StartupTest, AReportOrAStartupProfileThatCannotBeWrittenIsSaid) {
-  UseBoard(0);
+  InstallBoard(0);
   // Something that is not a file stands where each would be written.
   std::filesystem::create_directory(Report());
   CTamberApp app;
@@ -367,7 +351,7 @@ TEST_F(StartupTest, AStartupProfileThatCannotBeReadSurvivesTheRun) {
     SCOPED_TRACE(static_cast<int>(kind));
     TearDown();
     SetUp();
-    UseBoard(0);
+    InstallBoard(0);
     std::filesystem::remove_all(Profile0());
     said_.clear();
     switch (kind) {

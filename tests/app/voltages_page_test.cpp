@@ -22,6 +22,7 @@
 #include "app/tamber_app.h"
 #include "app/tamber_dlg.h"
 #include "app_testing.h"
+#include "page_fixture.h"
 #include "board/voltage/voltage_sets.h"
 #include "common/text.h"
 #include "hardware/model/control.h"
@@ -42,7 +43,6 @@ namespace {
 
 using namespace Tamber_App_Testing;
 namespace Testing = Tamber_UI::Testing;
-using Tamber::Testing::TempDir;
 using Tamber::Text::Format;
 using Tamber_Hardware::IControl;
 using Tamber_Hardware::ISensor;
@@ -60,20 +60,8 @@ struct Row {
   std::string radio;  // the radio's text when shown, else ""
 };
 
-class VoltagesPageTest : public Tamber::Testing::SimulatedMachineTest {
+class VoltagesPageTest : public ProgramTest {
  protected:
-  void SetUp() override {
-    SimulatedMachineTest::SetUp();
-    Testing::EnsureApplication();
-    previous_dir_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.path());
-    Orlo_Utility::SetExecutablePath(dir_ / "tamber");
-  }
-  void TearDown() override {
-    std::filesystem::current_path(previous_dir_);
-    Orlo_Utility::SetExecutablePath({});
-    SimulatedMachineTest::TearDown();
-  }
   // A fresh machine, program and folder for the next case of a table.
   void Restart() {
     TearDown();
@@ -84,8 +72,7 @@ class VoltagesPageTest : public Tamber::Testing::SimulatedMachineTest {
   void UseBoard(int model, std::optional<CpuPreset> cpu = {}) {
     Tamber_Sim::BoardDescription board = Tamber_Sim::BoardFixture::Describe(model);
     if (cpu) board.cpu = *cpu;
-    fixture_ = std::make_unique<Tamber_Sim::BoardFixture>(std::move(board));
-    fixture_->Install(machine());
+    InstallBoard(std::move(board));
     machine().clock_library().SetInstalled(true);
   }
 
@@ -189,11 +176,6 @@ class VoltagesPageTest : public Tamber::Testing::SimulatedMachineTest {
     return writes;
   }
 
-  TempDir dir_;
-  std::filesystem::path previous_dir_;
-  std::unique_ptr<Tamber_Sim::BoardFixture> fixture_;
-  KeySourcesScope key_sources_;
-  Testing::ScriptedPrompts prompts_;
   CTamberApp* app_ = nullptr;
 };
 
