@@ -1,5 +1,9 @@
 #pragma once
 
+// The fixtures of the app tests: the surroundings the program runs in, the
+// whole program in them, and a page on a model opened as the program opens
+// it.
+
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -24,8 +28,8 @@
 #include "sim/boards/board_fixture.h"
 #include "sim/cpu/presets.h"
 #include "sim/machine.h"
-#include "app_testing.h"
-#include "test_registry.h"
+#include "tests/app/app_testing.h"
+#include "tests/app/test_registry.h"
 #include "tests/support/simulated_machine.h"
 #include "tests/support/temp_dir.h"
 #include "ui/dialog.h"
