@@ -33,6 +33,8 @@ struct Output {
 };
 
 constexpr Ir35204Regulator::VidScale kVid5From10{10, 5}, kVid5{0, 5}, kVid10{0, 10};
+// A memory loop whose VID reads 25 mV above its output.
+constexpr Ir35204Regulator::VidScale kVid5Offset25{10 - 25, 5};
 
 const Output kOutputs[] = {
     // Z390 boards.
@@ -56,12 +58,14 @@ const Output kOutputs[] = {
     {{9}, Chip::kIr35204, 0x78, 1, kVid5, "VCCIO"},
     {{10}, Chip::kIr35204, 0x74, 2, kVid5From10, "VSA"},
     {{10}, Chip::kIr35204, 0x78, 1, kVid5From10, "VCCIO"},
-    {{9, 10}, Chip::kIr35204, 0x7A, 1, kVid5, ""},  // the memory loops' VID is offset: not modelled
-    {{9, 10}, Chip::kIr35204, 0x7E, 1, kVid5, ""},
+    {{9}, Chip::kIr35204, 0x7A, 1, kVid5, "VDIMM AB"},
+    {{9}, Chip::kIr35204, 0x7E, 1, kVid5, "VDIMM CD"},
+    {{10}, Chip::kIr35204, 0x7A, 1, kVid5Offset25, "VDIMM AB"},
+    {{10}, Chip::kIr35204, 0x7E, 1, kVid5Offset25, "VDIMM CD"},
     // Z270 and Z170 boards.
     {{11, 12, 14, 15, 16, 17}, Chip::kIr35204, 0x60, 2, kVid5From10, "VSA"},
     {{11, 12, 14, 15, 16, 17}, Chip::kIr35204, 0x60, 1, kVid5, "VCORE", true},
-    {{11, 12}, Chip::kIr35204, 0x68, 1, kVid5From10, ""},
+    {{11, 12}, Chip::kIr35204, 0x68, 1, kVid5Offset25, "VDIMM"},
     {{14, 15, 16, 17}, Chip::kIr3570b, 0x68, 1, {}, ""},
     // X99 boards.
     {{18, 19, 20, 21, 22}, Chip::kIr3563a, 0x50, 1, {}, ""},

@@ -397,6 +397,9 @@ TEST_F(ControlTablesTest, WritesThroughAControlReadBackThroughTheSensor) {
       // Regulators.
       {0, "DIMM Voltage", 1.35f}, {7, "DIMM Voltage AB", 1.40f}, {3, "VCCIO", 1.00f}, {10, "VSA", 1.10f},
       {25, "DIMM Voltage", 1.60f}, {32, "DIMM 1-2", 1.60f}, {30, "VCCIO", 1.20f},
+      // Memory loops whose VID is offset from their output.
+      {9, "DIMM Voltage AB", 1.35f}, {9, "DIMM Voltage CD", 1.40f}, {10, "DIMM Voltage AB", 1.30f},
+      {11, "DIMM Voltage", 1.35f},
       // The VCCIO offset DACs of the Z270 and Z170 boards.
       {11, "VCCIO", 1.05f}, {13, "VCCIO", 1.10f}, {14, "VCCIO", 1.05f}, {16, "VCCIO", 1.10f},
   };
