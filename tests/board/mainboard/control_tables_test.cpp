@@ -397,6 +397,12 @@ TEST_F(ControlTablesTest, WritesThroughAControlReadBackThroughTheSensor) {
       // Regulators.
       {0, "DIMM Voltage", 1.35f}, {7, "DIMM Voltage AB", 1.40f}, {3, "VCCIO", 1.00f}, {10, "VSA", 1.10f},
       {25, "DIMM Voltage", 1.60f}, {32, "DIMM 1-2", 1.60f}, {30, "VCCIO", 1.20f},
+      // IR-family VID loops, the IR3563A in both ranges of its pin.
+      {18, "CPU VIN", 1.95f}, {24, "CPU VIN", 2.10f}, {26, "CPU VIN", 2.60f}, {14, "DIMM Voltage", 1.35f},
+      {18, "DIMM Voltage (CH0/1)", 1.35f}, {19, "DIMM Voltage (CH2/3)", 1.30f}, {20, "DIMM VPP (CH0/1)", 2.60f},
+      {22, "DIMM VPP (CH2/3)", 2.40f}, {30, "CPU Vcore", 1.25f}, {31, "VSA", 1.10f},
+      // The PMBus pages of one controller.
+      {23, "CPU VIN", 1.90f}, {23, "DIMM Voltage", 1.60f}, {27, "DIMM Voltage", 1.35f},
       // Memory loops whose VID is offset from their output.
       {9, "DIMM Voltage AB", 1.35f}, {9, "DIMM Voltage CD", 1.40f}, {10, "DIMM Voltage AB", 1.30f},
       {11, "DIMM Voltage", 1.35f},
