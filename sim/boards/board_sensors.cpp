@@ -108,9 +108,10 @@ BoardSensors DescribeBoardSensors(int model) {
                    Vsb3()});
       s.nct_near = 0x58;
       s.nct_far = 0x5A;
+      // Board 7's overclocking PLL rail runs at its regulator's own 1.272 V.
       AddRails(s, {{kNctNear, 1, "VCCIO", 0.95, Direct()}, {kNctNear, 3, "VSA", 1.05, Direct()},
                    {kNctNear, 4, "VCCST", 1.0, Direct()}, {kNctFar, 4, "VCCPLL", 1.2, Direct()},
-                   {kNctFar, 1, "VCCPLL OC", 1.2, Direct()}});
+                   {kNctFar, 1, "VCCPLL OC", model == 7 ? 1.272 : 1.2, Direct()}});
       AddNctFans(s, kNctNear);
       AddNctFans(s, kNctFar);
       break;

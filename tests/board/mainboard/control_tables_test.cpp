@@ -426,5 +426,51 @@ TEST_F(ControlTablesTest, WritesThroughAControlReadBackThroughTheSensor) {
   }
 }
 
+// Every voltage control of every board, on both processor kinds of the
+// boards that have two layouts: raising the rail by about a tenth (the last
+// table entry not above 1.1 times the reading) reads back through the sensor
+// the control belongs to, so every control drives the rail its sensor reads.
+TEST_F(ControlTablesTest, EveryVoltageControlMovesTheRailItsSensorReads) {
+  for (int model = 0; model < Tamber_Sim::BoardFixture::kModelCount; ++model) {
+    for (CpuPreset cpu : {CpuPreset::kSkylakeX, CpuPreset::kCoffeeLake}) {
+      Tamber_Sim::BoardDescription board = Tamber_Sim::BoardFixture::Describe(model);
+      if (model >= 7 && model <= 10)
+        board.cpu = cpu;
+      else if (cpu == CpuPreset::kCoffeeLake)
+        continue;
+      TearDown();
+      SetUp();
+      Install(board);
+      Start();
+      std::vector<std::string> names;
+      for (Tamber_Hardware::IHardware* sub : mainboard_->GetSubHardware())
+        for (const auto& sensor : dynamic_cast<SuperIOHardware*>(sub)->GetVoltageSensors())
+          if (sensor->GetControl() != nullptr) names.push_back(sensor->GetName());
+      for (const std::string& name : names) {
+        TearDown();
+        SetUp();
+        Install(board);
+        Start();
+        ISensor* sensor = Voltage(name.c_str());
+        ASSERT_NE(sensor, nullptr);
+        const float before = sensor->GetValue();
+        float volts = 0.0f;
+        for (const Tamber_Hardware::VoltageRegPair& entry : sensor->GetControl()->GetVoltageTable())
+          if (entry.millivolts <= before * 1100.0f) volts = static_cast<float>(entry.millivolts) / 1000.0f;
+        SCOPED_TRACE(Format("board %d %s %s %.3f V to %.3f V", model,
+                            cpu == CpuPreset::kSkylakeX ? "first" : "desktop", name.c_str(), before, volts));
+        const float tolerance = 0.025f + volts * 0.01f;
+        if (volts - before <= tolerance) {
+          ADD_FAILURE() << "no entry moves the rail";
+          continue;
+        }
+        EXPECT_TRUE(sensor->GetControl()->SetSoftwareValue(volts));
+        for (Tamber_Hardware::IHardware* sub : mainboard_->GetSubHardware()) sub->Update();
+        EXPECT_NEAR(sensor->GetValue(), volts, tolerance);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace Tamber_Hardware_Mainboard
