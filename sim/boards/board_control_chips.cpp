@@ -65,20 +65,16 @@ const DacChannel kChannels[] = {
     {{7, 8, 10}, Dac::kF72262, 0x6A, 3, 1000, 2490, "VCCST"},
     {{9}, Dac::kUp1816p, 0x22, 2, 1000, kLowersWhenSet, "VPCH"},
     // Z270 and Z170 boards.
-    // The VCCIO channels of boards 11 to 17 trim a regulator
-    // whose own output lies above the fixtures' VCCIO rail (0.95 V): they
-    // drive no rail a sensor reads.
-    {{11, 12}, Dac::kF72262, 0x62, 3, 975, 2490, ""},
-    {{13}, Dac::kF72262, 0x62, 3, 975, 2490, ""},
+    {{11, 12, 13}, Dac::kF72262, 0x62, 3, 975, 2490, "VCCIO"},
     {{11, 12, 13}, Dac::kF72262, 0x6A, 1, 1000, 2490, "VCCPLL"},
     {{11, 12, 13}, Dac::kF72262, 0x6A, 2, 1200, 2490, "VCCPLL OC"},
     {{11, 12, 13, 14, 15, 16, 17}, Dac::kF72262, 0x62, 2, 1000, 2490, "VPCH"},
     {{11, 12}, Dac::kF72262, 0x6A, 3, 1000, 2490, "VCCST"},
     {{13}, Dac::kF72262, 0x6A, 3, 1050, 2490, "VSA"},
     {{13}, Dac::kF72262, 0x62, 1, 1200, 2490, "VDIMM"},
-    {{14}, Dac::kF72262, 0x6A, 3, 975, 2490, ""},
-    {{15}, Dac::kF72262, 0x62, 3, 975, 2490, ""},
-    {{16, 17}, Dac::kF72262, 0x62, 3, 1000, 2490, ""},
+    {{14}, Dac::kF72262, 0x6A, 3, 975, 2490, "VCCIO"},
+    {{15}, Dac::kF72262, 0x62, 3, 975, 2490, "VCCIO"},
+    {{16, 17}, Dac::kF72262, 0x62, 3, 1000, 2490, "VCCIO"},
     {{14, 15, 16, 17}, Dac::kF72262, 0x62, 1, 1800, 2490, "VPCH 1.8"},
     // X99 boards (the VCCIO channel's base follows the strap, below).
     {{18, 19, 20, 21, 22}, Dac::kF72262, 0x6A, 2, 1050, 1050, "VCCIO"},

@@ -13,6 +13,7 @@
 #include "sim/regulators/isl_regulator.h"
 #include "sim/regulators/pmbus_regulator.h"
 #include "sim/smbus/host_controller.h"
+#include "sim/superio/superio_chip.h"
 
 namespace Tamber_Sim {
 namespace {
@@ -33,6 +34,8 @@ struct Output {
 };
 
 constexpr Ir35204Regulator::VidScale kVid5From10{10, 5}, kVid5{0, 5}, kVid10{0, 10};
+// A memory loop whose VID reads 25 mV above its output.
+constexpr Ir35204Regulator::VidScale kVid5Offset25{10 - 25, 5};
 
 const Output kOutputs[] = {
     // Z390 boards.
@@ -56,23 +59,29 @@ const Output kOutputs[] = {
     {{9}, Chip::kIr35204, 0x78, 1, kVid5, "VCCIO"},
     {{10}, Chip::kIr35204, 0x74, 2, kVid5From10, "VSA"},
     {{10}, Chip::kIr35204, 0x78, 1, kVid5From10, "VCCIO"},
-    {{9, 10}, Chip::kIr35204, 0x7A, 1, kVid5, ""},  // the memory loops' VID is offset: not modelled
-    {{9, 10}, Chip::kIr35204, 0x7E, 1, kVid5, ""},
+    {{9}, Chip::kIr35204, 0x7A, 1, kVid5, "VDIMM AB"},
+    {{9}, Chip::kIr35204, 0x7E, 1, kVid5, "VDIMM CD"},
+    {{10}, Chip::kIr35204, 0x7A, 1, kVid5Offset25, "VDIMM AB"},
+    {{10}, Chip::kIr35204, 0x7E, 1, kVid5Offset25, "VDIMM CD"},
     // Z270 and Z170 boards.
     {{11, 12, 14, 15, 16, 17}, Chip::kIr35204, 0x60, 2, kVid5From10, "VSA"},
     {{11, 12, 14, 15, 16, 17}, Chip::kIr35204, 0x60, 1, kVid5, "VCORE", true},
-    {{11, 12}, Chip::kIr35204, 0x68, 1, kVid5From10, ""},
-    {{14, 15, 16, 17}, Chip::kIr3570b, 0x68, 1, {}, ""},
+    {{11, 12}, Chip::kIr35204, 0x68, 1, kVid5Offset25, "VDIMM"},
+    {{14, 15, 16, 17}, Chip::kIr3570b, 0x68, 1, {}, "VDIMM"},
     // X99 boards.
-    {{18, 19, 20, 21, 22}, Chip::kIr3563a, 0x50, 1, {}, ""},
-    {{18, 19, 20, 21, 22}, Chip::kIr3570b, 0x68, 1, {}, ""},
-    {{18, 19, 20, 21, 22}, Chip::kIr3570b, 0x64, 1, {}, ""},
+    {{18, 19, 20, 21, 22}, Chip::kIr3563a, 0x50, 1, {}, "VIN"},
+    {{18, 19, 20, 21, 22}, Chip::kIr3570b, 0x68, 1, {}, "VDIMM 0/1"},
+    {{18, 19, 20, 21, 22}, Chip::kIr3570b, 0x64, 1, {}, "VDIMM 2/3"},
+    {{18, 19, 20, 21, 22}, Chip::kIr3570b, 0x68, 2, {}, "VPP 0/1"},
+    {{18, 19, 20, 21, 22}, Chip::kIr3570b, 0x64, 2, {}, "VPP 2/3"},
     // Z97 boards.
-    {{23, 27}, Chip::kPmbusChl, 0x60, 0, {}, ""},
-    {{24, 25, 26, 28, 29}, Chip::kIr3563a, 0x60, 1, {}, ""},
+    {{23, 27}, Chip::kPmbusChl, 0x60, 0, {}, "VIN"},
+    {{23, 27}, Chip::kPmbusChl, 0x60, 1, {}, "VDIMM"},
+    {{24, 25, 26, 28, 29}, Chip::kIr3563a, 0x60, 1, {}, "VIN"},
     {{25, 26, 28, 29}, Chip::kChl, 0x64, 1, {}, "VDIMM"},
     // X79 boards.
-    {{30, 31}, Chip::kIr3567a, 0x20, 1, {}, ""},
+    {{30, 31}, Chip::kIr3567a, 0x20, 1, {}, "VCORE"},
+    {{30, 31}, Chip::kIr3567a, 0x20, 2, {}, "VSA"},
     {{30, 31}, Chip::kChl, 0x64, 1, {}, "VDIMM"},
     {{30, 31}, Chip::kChl, 0x68, 1, {}, ""},
     {{30, 31}, Chip::kChl, 0x6C, 1, {}, "VCCIO"},
@@ -107,6 +116,33 @@ Ir35204Regulator::VidScale LoopScale(int board, uint8_t address, uint8_t loop) {
 int32_t ChlZero(int board, uint8_t address) {
   if (board == 30 || board == 31) return address == 0x6C ? 280 : 265;
   return ChlRegulator::kStandardZeroMv;
+}
+
+// The VID offset of the IR3570B memory loops: 45 mV on board 18, 25 mV on
+// the others.
+int32_t Ir3570bVidOffsetMv(int board) { return board == 18 ? 45 : 25; }
+
+// The Super I/O GPIO pin (logical device 6) that selects the IR3563A's
+// range: bit 2 on board 24, bit 5 elsewhere.
+uint8_t Ir3563aPinBit(int board) { return board == 24 ? 0x04 : 0x20; }
+constexpr uint8_t kPinDrive = 0xB0;  // 1: the pin is driven
+constexpr uint8_t kPinLevel = 0xB1;  // a driven pin low selects the high range
+
+// The IR3563A's range pin: a driven low level multiplies the output by 1.25.
+// The firmware leaves it driven high (the low range).
+void WireRangePin(IrVidRegulator& chip, SuperIOChip& superio, uint8_t bit) {
+  superio.state().gpio[kPinDrive] |= bit;
+  superio.state().gpio[kPinLevel] |= bit;
+  chip.SetOutputMultiplier([&superio, bit] {
+    const auto& gpio = superio.state().gpio;
+    return (gpio[kPinDrive] & bit) != 0 && (gpio[kPinLevel] & bit) == 0 ? 1.25 : 1.0;
+  });
+}
+
+// An IR-family loop at the rail's nominal, as firmware leaves it.
+std::function<double()> IrVidOutput(IrVidRegulator& chip, uint8_t loop, double nominal) {
+  if (nominal > 0.0) chip.SetSoftwareOutput(loop, nominal);
+  return [&chip, loop] { return chip.RailVolts(loop); };
 }
 
 // The chip at `address`, attached on first use.
@@ -153,17 +189,27 @@ void AttachBoardRegulators(SmbusHostController& smbus, BoardSensorSet* sensors, 
         break;
       }
       case Chip::kIr3570b:
-        ChipAt<IrVidRegulator>(smbus, o.address, Ir3570bLoop1(25), kIr3570bLoop2);
+        volts = IrVidOutput(ChipAt<IrVidRegulator>(smbus, o.address, Ir3570bLoop1(Ir3570bVidOffsetMv(board.model)),
+                                                   kIr3570bLoop2),
+                            o.output, nominal);
         break;
       case Chip::kIr3567a:
-        ChipAt<IrVidRegulator>(smbus, o.address, Ir3567aLoop(255), Ir3567aLoop(285));
+        volts = IrVidOutput(ChipAt<IrVidRegulator>(smbus, o.address, Ir3567aLoop(255), Ir3567aLoop(285)), o.output,
+                            nominal);
         break;
-      case Chip::kIr3563a:
-        ChipAt<IrVidRegulator>(smbus, o.address, kIr3563aLoop, kIr3563aLoop, false);
+      case Chip::kIr3563a: {
+        auto& chip = ChipAt<IrVidRegulator>(smbus, o.address, kIr3563aLoop, kIr3563aLoop, false);
+        if (SuperIOChip* superio = sensors != nullptr ? sensors->superio() : nullptr)
+          WireRangePin(chip, *superio, Ir3563aPinBit(board.model));
+        volts = IrVidOutput(chip, o.output, nominal);
         break;
-      case Chip::kPmbusChl:
-        ChipAt<PmbusRegulator>(smbus, o.address, 1.7);
+      }
+      case Chip::kPmbusChl: {
+        auto& chip = ChipAt<PmbusRegulator>(smbus, o.address, 1.7);
+        if (nominal > 0.0) chip.SetOutput(o.output, nominal);
+        volts = [&chip, page = o.output] { return chip.RailVolts(page); };
         break;
+      }
     }
     if (sensors != nullptr && volts && nominal > 0.0) sensors->DriveRail(rail, volts);
   }

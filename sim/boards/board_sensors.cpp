@@ -108,9 +108,10 @@ BoardSensors DescribeBoardSensors(int model) {
                    Vsb3()});
       s.nct_near = 0x58;
       s.nct_far = 0x5A;
+      // Board 7's overclocking PLL rail runs at its regulator's own 1.272 V.
       AddRails(s, {{kNctNear, 1, "VCCIO", 0.95, Direct()}, {kNctNear, 3, "VSA", 1.05, Direct()},
                    {kNctNear, 4, "VCCST", 1.0, Direct()}, {kNctFar, 4, "VCCPLL", 1.2, Direct()},
-                   {kNctFar, 1, "VCCPLL OC", 1.2, Direct()}});
+                   {kNctFar, 1, "VCCPLL OC", model == 7 ? 1.272 : 1.2, Direct()}});
       AddNctFans(s, kNctNear);
       AddNctFans(s, kNctFar);
       break;
@@ -138,16 +139,19 @@ BoardSensors DescribeBoardSensors(int model) {
     case 17: {
       AddFintekCommon(s);
       const PinNetwork vcore = model == 17 ? Divider(47000, 100000) : Divider(10000, 7500);
+      // VCCIO sits at its regulator's own output, which the offset DAC
+      // trims: 1.0 V on boards 16 and 17, 0.975 V on the others.
+      const double vccio = model >= 16 ? 1.0 : 0.975;
       AddRails(s, {Vcc3(), {kFintek, 1, "VCORE", 1.20, vcore}, {kFintek, 2, "VDIMM", 1.20, Divider(47000, 100000)},
                    {kFintek, 4, "VPCH", 1.0, Direct()}, Rail12V(), Vsb3()});
       if (model == 13)
-        AddRails(s, {{kFintek, 3, "VSA", 1.05, Direct()}, {kFintek, 5, "VCCIO", 0.95, Direct()}});
+        AddRails(s, {{kFintek, 3, "VSA", 1.05, Direct()}, {kFintek, 5, "VCCIO", vccio, Direct()}});
       else
         AddRails(s, {Rail5V()});
       if (model >= 14) AddRails(s, {{kFintek, 5, "VPCH 1.8", 1.8, Divider(47000, 100000)}});
       if (model == 13) break;
       s.nct_near = 0x58;
-      AddRails(s, {{kNctNear, 1, "VCCIO", 0.95, Direct()}, {kNctNear, 2, "VGT", 1.1, Direct()},
+      AddRails(s, {{kNctNear, 1, "VCCIO", vccio, Direct()}, {kNctNear, 2, "VGT", 1.1, Direct()},
                    {kNctNear, 3, "VSA", 1.05, Direct()}, {kNctNear, 4, "VCCST", 1.0, Direct()}});
       AddNctFans(s, kNctNear);
       if (model != 17) {

@@ -26,6 +26,9 @@ class IrVidRegulator final : public RegulatorSlave {
   IrVidRegulator(Loop loop1, Loop loop2, bool has_high_registers = true);
 
   double RailVolts(int loop) const;
+  // Hands every loop to software and puts `loop` at `volts` (as firmware
+  // would): the steps up to 0xFB in the low register, the rest in the high.
+  void SetSoftwareOutput(int loop, double volts);
   // The multiplier of the output, asked at each reading.
   void SetOutputMultiplier(std::function<double()> multiplier) { multiplier_ = std::move(multiplier); }
 

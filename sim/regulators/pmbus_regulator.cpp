@@ -22,11 +22,18 @@ uint16_t PmbusRegulator::VoutCommand(uint8_t page) const {
   return it == vout_.end() ? 0 : it->second;
 }
 
+int PmbusRegulator::Exponent(uint8_t page) const {
+  const int exponent = Paged(page, kVoutMode) & 0x1F;
+  return (exponent & 0x10) != 0 ? exponent - 0x20 : exponent;
+}
+
 double PmbusRegulator::RailVolts(uint8_t page) const {
   if ((Paged(page, kOperation) & 0x80) == 0) return 0.0;
-  int exponent = Paged(page, kVoutMode) & 0x1F;
-  if (exponent & 0x10) exponent -= 0x20;
-  return std::ldexp(static_cast<double>(VoutCommand(page)), exponent);
+  return std::ldexp(static_cast<double>(VoutCommand(page)), Exponent(page));
+}
+
+void PmbusRegulator::SetOutput(uint8_t page, double volts) {
+  vout_[page] = static_cast<uint16_t>(std::lround(std::ldexp(volts, -Exponent(page))));
 }
 
 SmbusResponse PmbusRegulator::HandleReadByte(uint8_t command, uint8_t& value) {

@@ -21,6 +21,9 @@ class PmbusRegulator final : public RegulatorSlave {
   explicit PmbusRegulator(double volts = 1.2);
 
   double RailVolts(uint8_t page) const;
+  // Sets page `page`'s VOUT_COMMAND to `volts` in the page's VOUT_MODE (as
+  // firmware would).
+  void SetOutput(uint8_t page, double volts);
   uint8_t Paged(uint8_t page, uint8_t command) const;
   uint16_t VoutCommand(uint8_t page) const;
 
@@ -32,6 +35,7 @@ class PmbusRegulator final : public RegulatorSlave {
 
  private:
   static constexpr uint8_t kPages = 2;
+  int Exponent(uint8_t page) const;  // VOUT_MODE's, signed
   uint8_t page_ = 0;
   std::map<std::pair<uint8_t, uint8_t>, uint8_t> bytes_;
   std::map<uint8_t, uint16_t> vout_;

@@ -720,6 +720,8 @@ TEST_F(OverclockingPageTest, BoardSevenDerivesItsSelectionRow) {
   const uint32_t mesh = static_cast<uint32_t>(Msr(0x620) & 0x7F);
   EXPECT_EQ(Text(C::IDC_CURRENT_PCIE), Tamber::Text::Format("%.1f", mesh * 100.0));
   EXPECT_EQ(Text(C::IDC_SELECTION_PCIE), Tamber::Text::Format("%.1f", page_->GetRatioPosition(6) * b));
+  // The board's memory: ratio 16 at the 100 MHz reference, double data rate.
+  EXPECT_EQ(Text(C::IDC_CURRENT_RAM), "800.0");
   const std::string ram = Text(C::IDC_SELECTION_RAM);
   EXPECT_EQ(ram, Tamber::Text::Format("%.1f", Tamber::Text::ParseDouble(Text(C::IDC_CURRENT_RAM))));
   // A base clock that reads 0 leaves the memory selection as it was.

@@ -270,7 +270,7 @@ TEST_F(VoltagesPageTest, RowsComeFromTheBoardsSetOrFromItsControls) {
         {"PCH 1.1V", "1.100", ""},
         {"PCH 1.5V", "1.500", ""},
         {"VCCIO", "1.050", ""},
-        {"VSA", "1.050", ""}}},
+        {"VSA", "", ""}}},
   };
   for (const RowsCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -306,6 +306,22 @@ TEST_F(MemoryTest, Zq33OnBoardsWithTheirOwnBus) {
   EXPECT_EQ(Channel(memory, 3, kCasLatency), 16u);
 }
 
+// Each high-end board as its fixture builds it: the reader finds the
+// request register and the channels where that board has them.
+TEST_F(MemoryTest, Zq33OnEveryHighEndBoardFixture) {
+  for (int board : {7, 8, 9, 10, 18, 19, 20, 21, 22}) {
+    SCOPED_TRACE(board);
+    Tamber_Sim::BoardFixture(board).Install(machine());
+    ASSERT_TRUE(Ring0::Open());
+    Zq33Memory memory;
+    EXPECT_EQ(Value(memory, kDramClock), 800000u);
+    EXPECT_EQ(Channel(memory, 0, kCasLatency), DramTimings().cl);
+    Tamber_Hardware::ResetProcessWideState();
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(MemoryTest, WithoutTheDriverOnlyTheTypeAndFirstChannelExist) {
   Install(CpuPreset::kSkylakeX, 3);
   Ring0::Close(false);

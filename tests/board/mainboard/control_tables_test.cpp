@@ -397,6 +397,17 @@ TEST_F(ControlTablesTest, WritesThroughAControlReadBackThroughTheSensor) {
       // Regulators.
       {0, "DIMM Voltage", 1.35f}, {7, "DIMM Voltage AB", 1.40f}, {3, "VCCIO", 1.00f}, {10, "VSA", 1.10f},
       {25, "DIMM Voltage", 1.60f}, {32, "DIMM 1-2", 1.60f}, {30, "VCCIO", 1.20f},
+      // IR-family VID loops, the IR3563A in both ranges of its pin.
+      {18, "CPU VIN", 1.95f}, {24, "CPU VIN", 2.10f}, {26, "CPU VIN", 2.60f}, {14, "DIMM Voltage", 1.35f},
+      {18, "DIMM Voltage (CH0/1)", 1.35f}, {19, "DIMM Voltage (CH2/3)", 1.30f}, {20, "DIMM VPP (CH0/1)", 2.60f},
+      {22, "DIMM VPP (CH2/3)", 2.40f}, {30, "CPU Vcore", 1.25f}, {31, "VSA", 1.10f},
+      // The PMBus pages of one controller.
+      {23, "CPU VIN", 1.90f}, {23, "DIMM Voltage", 1.60f}, {27, "DIMM Voltage", 1.35f},
+      // Memory loops whose VID is offset from their output.
+      {9, "DIMM Voltage AB", 1.35f}, {9, "DIMM Voltage CD", 1.40f}, {10, "DIMM Voltage AB", 1.30f},
+      {11, "DIMM Voltage", 1.35f},
+      // The VCCIO offset DACs of the Z270 and Z170 boards.
+      {11, "VCCIO", 1.05f}, {13, "VCCIO", 1.10f}, {14, "VCCIO", 1.05f}, {16, "VCCIO", 1.10f},
   };
   for (const RailCase& c : cases) {
     SCOPED_TRACE(Format("board %d %s %.3f V", c.model, c.sensor, c.volts));
@@ -412,6 +423,52 @@ TEST_F(ControlTablesTest, WritesThroughAControlReadBackThroughTheSensor) {
     // Within a table step (25 mV at most here) and the rail's ripple.
     EXPECT_NEAR(sensor->GetValue(), c.volts, 0.025 + c.volts * 0.01);
     EXPECT_LE(sensor->GetValue(), c.volts * 1.01);
+  }
+}
+
+// Every voltage control of every board, on both processor kinds of the
+// boards that have two layouts: raising the rail by about a tenth (the last
+// table entry not above 1.1 times the reading) reads back through the sensor
+// the control belongs to, so every control drives the rail its sensor reads.
+TEST_F(ControlTablesTest, EveryVoltageControlMovesTheRailItsSensorReads) {
+  for (int model = 0; model < Tamber_Sim::BoardFixture::kModelCount; ++model) {
+    for (CpuPreset cpu : {CpuPreset::kSkylakeX, CpuPreset::kCoffeeLake}) {
+      Tamber_Sim::BoardDescription board = Tamber_Sim::BoardFixture::Describe(model);
+      if (model >= 7 && model <= 10)
+        board.cpu = cpu;
+      else if (cpu == CpuPreset::kCoffeeLake)
+        continue;
+      TearDown();
+      SetUp();
+      Install(board);
+      Start();
+      std::vector<std::string> names;
+      for (Tamber_Hardware::IHardware* sub : mainboard_->GetSubHardware())
+        for (const auto& sensor : dynamic_cast<SuperIOHardware*>(sub)->GetVoltageSensors())
+          if (sensor->GetControl() != nullptr) names.push_back(sensor->GetName());
+      for (const std::string& name : names) {
+        TearDown();
+        SetUp();
+        Install(board);
+        Start();
+        ISensor* sensor = Voltage(name.c_str());
+        ASSERT_NE(sensor, nullptr);
+        const float before = sensor->GetValue();
+        float volts = 0.0f;
+        for (const Tamber_Hardware::VoltageRegPair& entry : sensor->GetControl()->GetVoltageTable())
+          if (entry.millivolts <= before * 1100.0f) volts = static_cast<float>(entry.millivolts) / 1000.0f;
+        SCOPED_TRACE(Format("board %d %s %s %.3f V to %.3f V", model,
+                            cpu == CpuPreset::kSkylakeX ? "first" : "desktop", name.c_str(), before, volts));
+        const float tolerance = 0.025f + volts * 0.01f;
+        if (volts - before <= tolerance) {
+          ADD_FAILURE() << "no entry moves the rail";
+          continue;
+        }
+        EXPECT_TRUE(sensor->GetControl()->SetSoftwareValue(volts));
+        for (Tamber_Hardware::IHardware* sub : mainboard_->GetSubHardware()) sub->Update();
+        EXPECT_NEAR(sensor->GetValue(), volts, tolerance);
+      }
+    }
   }
 }
 
