@@ -28,7 +28,7 @@ enum : int {
   IDC_TECHNOLOGY = 1105,
   IDC_CORE_VOLTAGE = 1106,
   IDC_TJMAX = 1107,
-  IDC_SPECIFICATION = 1108,
+  IDC_PROCESSOR_VERSION = 1108,
   IDC_FAMILY = 1109,
   IDC_MODEL = 1110,
   IDC_STEPPING = 1111,
@@ -82,7 +82,7 @@ void CCpu::DoDataExchange(Tamber_UI::DataExchange& dx) {
   DDX_Text(dx, IDC_TECHNOLOGY, technology_);
   DDX_Text(dx, IDC_CORE_VOLTAGE, core_voltage_);
   DDX_Text(dx, IDC_TJMAX, tjmax_);
-  DDX_Text(dx, IDC_SPECIFICATION, specification_);
+  DDX_Text(dx, IDC_PROCESSOR_VERSION, processor_version_);
   DDX_Text(dx, IDC_FAMILY, family_);
   DDX_Text(dx, IDC_MODEL, model_);
   DDX_Text(dx, IDC_STEPPING, stepping_);
@@ -123,7 +123,7 @@ bool CCpu::OnInitDialog() {
                             : (profile_ ? profile_->GetBoardModel() : Tamber_Hardware::kBoardNotRecognised);
   if (mainboard_) {
     package_ = mainboard_->GetSocketName();
-    specification_ = mainboard_->GetProcessorName();
+    processor_version_ = mainboard_->GetProcessorName();
   }
   if (processor_ && (!mainboard_ || package_ == "Unknown")) package_ = processor_->GetSocket();
 

@@ -54,7 +54,7 @@ class CCpu : public Tamber_UI::Dialog {
 
   Orlo_Utility::CProfile* profile_;
   // Value texts by control: 1101 to 1115 and 1120 to 1127.
-  std::string name_, code_name_, tdp_, package_, technology_, core_voltage_, tjmax_, specification_;
+  std::string name_, code_name_, tdp_, package_, technology_, core_voltage_, tjmax_, processor_version_;
   std::string family_, model_, stepping_, ext_family_, ext_model_, revision_, instructions_;
   std::string l1_data_, l1_data_ways_, l1_inst_, l1_inst_ways_, l2_, l2_ways_, l3_, l3_ways_;
   int selection_ = -1;
