@@ -86,9 +86,7 @@ std::optional<uint32_t> ReadMchBar() {
 
 // --- Boards 30 to 34: the older high-end platform -------------------------
 
-constexpr uint32_t PciAddress(uint32_t bus, uint32_t device, uint32_t function) {
-  return bus << 8 | device << 3 | function;
-}
+using Ring0::PciAddress;
 // The memory ratio: bus 255, device 10, function 1, register 0x98, bits 5:0.
 constexpr uint32_t kRatioFunction = PciAddress(255, 10, 1);
 constexpr uint32_t kRatioRegister = 0x98;

@@ -12,7 +12,6 @@ constexpr uint8_t kCapPciExpress = 0x10;
 constexpr uint32_t kLinkCapabilities = 0x0C;
 constexpr uint32_t kLinkStatus = 0x12;
 
-uint32_t Address(uint32_t bus, uint32_t device, uint32_t function) { return bus << 8 | device << 3 | function; }
 
 bool Read(uint32_t address, uint32_t reg, uint32_t size, uint32_t& value) {
   // Each read at an offset aligned to its size.
@@ -48,7 +47,7 @@ void ReadLinks(uint32_t address, GraphicsLink& link) {
 bool FindGraphicsLink(uint32_t bus, GraphicsLink& link) {
   for (uint32_t device = 0; device < 32; ++device) {
     for (uint32_t function = 0; function < 8; ++function) {
-      const uint32_t address = Address(bus, device, function);
+      const uint32_t address = Ring0::PciAddress(bus, device, function);
       uint32_t value = 0;
       if (!Read(address, kRegClass, 4, value)) continue;
       const uint32_t class_code = value >> 8;

@@ -28,9 +28,6 @@ std::optional<DeviceList>& Choice() {
   return choice;
 }
 
-uint32_t PciAddress(uint32_t bus, uint32_t device, uint32_t function) {
-  return (bus & 0xFF) << 8 | (device & 0x1F) << 3 | (function & 7);
-}
 
 }  // namespace
 
@@ -86,7 +83,7 @@ Zq33Memory::Zq33Memory() : MemoryReader(Table(), kChannels) {
 
   const uint32_t request_bus = BoardWithBus100(board_model_) ? 22 : 255;
   uint32_t request = 0;
-  if (Ring0::ReadPciConfig(PciAddress(request_bus, 30, 1), kRequestRegister, 4, &request)) {
+  if (Ring0::ReadPciConfig(Ring0::PciAddress(request_bus, 30, 1), kRequestRegister, 4, &request)) {
     values_[kMemoryRatio] = request & 0x3F;
     const uint32_t reference = request >> 8 & 0xF;
     reference_khz_ = reference == 0 ? 133333 : reference == 1 ? 100000 : 0;

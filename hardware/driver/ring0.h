@@ -7,6 +7,7 @@
 
 #include "hardware/driver/driver.h"
 #include "hardware/driver/mutex_guard.h"
+#include "platform/driver_requests.h"
 #include "platform/platform.h"
 
 // Privileged hardware access: opening and closing the driver, and the access
@@ -88,6 +89,10 @@ bool WriteIoPortByte(uint16_t port, uint8_t value);
 // 4 when the dword was read, else 0.
 int ReadPhysicalMemory(uint64_t address, uint32_t* value);
 bool WritePhysicalMemory(uint64_t address, uint8_t value);
+// The address the PCI operations take: bus << 8 | device << 3 | function.
+constexpr uint32_t PciAddress(uint32_t bus, uint32_t device, uint32_t function) {
+  return Tamber_Platform::DriverRequests::PciAddress(bus, device, function);
+}
 // `address` is bus << 8 | device << 3 | function; size 1, 2 or 4 (the value
 // zero-extended).
 bool ReadPciConfig(uint32_t address, uint32_t reg, uint32_t size, uint32_t* value);
