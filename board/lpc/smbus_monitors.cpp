@@ -1,13 +1,12 @@
 #include "board/lpc/smbus_monitors.h"
 
 #include "board/lpc/chip_ids.h"
-#include "hardware/clock/board_clock_generator.h"
 #include "hardware/smbus/smbus.h"
 
 namespace Tamber_Hardware_LPC {
 
 bool ReadMonitorByte(uint8_t address, uint8_t command, uint8_t& value) {
-  Tamber_Hardware::SMBus* bus = Tamber_ICCS::PresentSmbus();
+  Tamber_Hardware::SMBus* bus = Tamber_Hardware::SMBus::PresentInstance();
   return bus != nullptr && bus->ReadByte(address, command, &value);
 }
 

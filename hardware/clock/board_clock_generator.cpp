@@ -8,13 +8,6 @@
 
 namespace Tamber_ICCS {
 
-Tamber_Hardware::SMBus* PresentSmbus() {
-  // Never a new instance: after the computer's Close nothing would delete
-  // it, and building one can wait without limit on the SMBus mutex.
-  Tamber_Hardware::SMBus* bus = Tamber_Hardware::SMBus::ExistingInstance();
-  return bus != nullptr && bus->IsPresent() ? bus : nullptr;
-}
-
 bool FrequencyFromCount(uint64_t count, uint64_t divider, uint32_t& frequency) {
   if (divider == 0) return false;
   const uint64_t hz = count * kHzPerMHz / divider;
@@ -70,7 +63,7 @@ uint32_t BoardClockGenerator::Deliver(uint32_t frequency, ClockSettings* setting
 
 uint32_t BoardClockGenerator::ReadBlockFrequency(ClockSettings* settings,
                                                  std::optional<uint32_t> (*divider_of)(uint8_t)) const {
-  Tamber_Hardware::SMBus* bus = PresentSmbus();
+  Tamber_Hardware::SMBus* bus = Tamber_Hardware::SMBus::PresentInstance();
   BlockClockRecord record;
   if (bus == nullptr || !record.Read(*bus)) return kClockFailed;
   const std::optional<uint32_t> divider = divider_of(record.DividerByte());
@@ -83,7 +76,7 @@ uint32_t BoardClockGenerator::WriteBlockFrequency(uint32_t frequency, const Bloc
   // A frequency the count cannot hold is refused before the bus is touched.
   uint32_t count = 0;
   if (!CountFromFrequency(frequency, kHzPerMHz / divider.divider, 0xFFFF, count)) return kClockFailed;
-  Tamber_Hardware::SMBus* bus = PresentSmbus();
+  Tamber_Hardware::SMBus* bus = Tamber_Hardware::SMBus::PresentInstance();
   BlockClockRecord record;
   if (bus == nullptr || !record.Read(*bus)) return kClockFailed;
   record.SetDividerByte(static_cast<uint8_t>((record.DividerByte() & ~divider.clear) | divider.set));

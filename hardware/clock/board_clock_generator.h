@@ -15,11 +15,6 @@ namespace Tamber_ICCS {
 
 inline constexpr uint32_t kHzPerMHz = 1'000'000;
 
-// The SMBus when it is there to use, else null. Taken on every use, never
-// kept: the computer deletes the SMBus object when it closes, and a clock
-// generator may live on after that.
-Tamber_Hardware::SMBus* PresentSmbus();
-
 // count × 1 000 000 / divider, in 64 bits. False for a divider of 0 or a
 // frequency beyond 32 bits.
 bool FrequencyFromCount(uint64_t count, uint64_t divider, uint32_t& frequency);

@@ -30,7 +30,7 @@ uint32_t SLG505YC264C::FrequencyOf(uint8_t n_low, uint8_t n_high, uint8_t contro
 }
 
 uint32_t SLG505YC264C::GetRange(int usage, ClockRange* range) {
-  if (Tamber_Hardware::SMBus* bus = PresentSmbus()) {
+  if (Tamber_Hardware::SMBus* bus = Tamber_Hardware::SMBus::PresentInstance()) {
     uint8_t ignored = 0;
     bus->ReadByte(kAddress, kRange, &ignored);
   }
@@ -40,7 +40,7 @@ uint32_t SLG505YC264C::GetRange(int usage, ClockRange* range) {
 uint32_t SLG505YC264C::GetFrequency(int usage, ClockSettings* settings) {
   if (settings == nullptr) return kClockNoRecord;
   if (usage != kUsageBaseClock) return kClockWrongUsage;
-  Tamber_Hardware::SMBus* bus = PresentSmbus();
+  Tamber_Hardware::SMBus* bus = Tamber_Hardware::SMBus::PresentInstance();
   if (bus == nullptr) return kClockFailed;
   uint8_t n_low = 0, n_high = 0, control = 0;
   if (!bus->ReadByte(kAddress, kNLow, &n_low) || !bus->ReadByte(kAddress, kNHigh, &n_high) ||
@@ -54,7 +54,7 @@ uint32_t SLG505YC264C::SetFrequency(int usage, const ClockSettings* settings) {
   if (usage != kUsageBaseClock) return kClockWrongUsage;
   const std::optional<int> n = NFor(settings->frequency);
   if (!n) return kClockFailed;
-  Tamber_Hardware::SMBus* bus = PresentSmbus();
+  Tamber_Hardware::SMBus* bus = Tamber_Hardware::SMBus::PresentInstance();
   if (bus == nullptr) return kClockFailed;
   const bool written = bus->WriteByte(kAddress, kControl, 0x00) &&
                        bus->WriteByte(kAddress, kNLow, static_cast<uint8_t>((*n & 3) << 6 | kNLowFixedBits)) &&

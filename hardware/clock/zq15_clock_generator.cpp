@@ -6,7 +6,7 @@ namespace Tamber_ICCS {
 
 uint32_t Zq15ClockGenerator::GetFrequency(int usage, ClockSettings* settings) {
   if (settings == nullptr) return kClockNoRecord;
-  Tamber_Hardware::SMBus* bus = PresentSmbus();
+  Tamber_Hardware::SMBus* bus = Tamber_Hardware::SMBus::PresentInstance();
   if (usage != kUsageBaseClock || bus == nullptr) return kClockFailed;
 
   uint8_t config = 0;
@@ -31,7 +31,7 @@ uint32_t Zq15ClockGenerator::SetFrequency(int usage, const ClockSettings* settin
   // cut to a different clock.
   uint32_t count = 0;
   if (!CountFromFrequency(settings->frequency, kWriteStep, kMaxCount, count)) return kClockFailed;
-  Tamber_Hardware::SMBus* bus = PresentSmbus();
+  Tamber_Hardware::SMBus* bus = Tamber_Hardware::SMBus::PresentInstance();
   if (bus == nullptr) return kClockFailed;
   if (!bus->WriteByte(kAddress, kCountLow, static_cast<uint8_t>(count & 0xFF))) return kClockFailed;
   return bus->WriteByte(kAddress, kCountHigh, static_cast<uint8_t>(count >> 8)) ? kClockOk : kClockFailed;

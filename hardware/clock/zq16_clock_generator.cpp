@@ -12,7 +12,7 @@ BlockDivider Zq16Divider(uint32_t frequency) {
 
 uint32_t Zq16ClockGenerator::GetFrequency(int usage, ClockSettings* settings) {
   if (settings == nullptr) return kClockNoRecord;
-  Tamber_Hardware::SMBus* bus = PresentSmbus();
+  Tamber_Hardware::SMBus* bus = Tamber_Hardware::SMBus::PresentInstance();
   if (usage != kUsageBaseClock || bus == nullptr) return kClockFailed;
 
   uint8_t code = 0;

@@ -210,6 +210,11 @@ SMBus* SMBus::ExistingInstance() {
   return s.instance;
 }
 
+SMBus* SMBus::PresentInstance() {
+  SMBus* bus = ExistingInstance();
+  return bus != nullptr && bus->IsPresent() ? bus : nullptr;
+}
+
 void SMBus::DeleteInstance() {
   State& s = S();
   std::lock_guard<std::mutex> guard(s.instance_lock);

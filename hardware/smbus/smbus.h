@@ -38,6 +38,10 @@ class SMBus {
   // The instance when one exists, else null; never builds one (for users
   // that may run after the computer's Close has deleted it).
   static SMBus* ExistingInstance();
+  // The existing instance when its controller is present, else null; never
+  // builds one. Taken on every use, never kept: the computer deletes the
+  // object when it closes, and a user may live on after that.
+  static SMBus* PresentInstance();
   // Deletes the instance when there is one and clears the pointer; the base
   // port, the mutex and the hold flag stay.
   static void DeleteInstance();
