@@ -59,7 +59,8 @@ struct BlockDivider {
 class BoardClockGenerator : public IClock {
  public:
   uint32_t GetRange(int usage, ClockRange* range) override;
-  float GetStrapRatio() override { return StrapRatio(strap_index_); }
+  // An unknown strap gives 1: the chip's own frequency.
+  float GetStrapRatio() override { return IsKnownStrap(strap_index_) ? StrapRatio(strap_index_) : 1.0f; }
 
   bool IsInitialised() const { return initialised_; }
   uint32_t GetStrapIndex() const { return strap_index_; }

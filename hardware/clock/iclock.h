@@ -35,6 +35,12 @@ inline float StrapRatio(uint32_t strap_index) {
   return 5.0f / kDivisors[strap_index & 3];
 }
 
+// Strap indexes run from 0 to 3. A generator that could not read its strap
+// delivers kStrapUnknown in the record instead; no saved strap is taken to
+// match it.
+inline constexpr uint32_t kStrapUnknown = 0xFFFFFFFFu;
+inline bool IsKnownStrap(uint32_t strap_index) { return strap_index <= 3; }
+
 class IClock {
  public:
   virtual ~IClock() = default;

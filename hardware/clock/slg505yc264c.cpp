@@ -9,9 +9,15 @@ namespace Tamber_ICCS {
 
 namespace {
 constexpr uint8_t kNLowFixedBits = 0x0D;
+
+// The low two bits of the extended CMOS byte; unknown when it cannot be read.
+uint32_t StrapFromCmos() {
+  const std::optional<uint8_t> byte = Ring0::ReadExtendedCmosByte();
+  return byte ? *byte & 3u : kStrapUnknown;
+}
 }  // namespace
 
-SLG505YC264C::SLG505YC264C() : BoardClockGenerator(kMinimum, kMaximum, Ring0::ReadExtendedCmosByte() & 3u) {}
+SLG505YC264C::SLG505YC264C() : BoardClockGenerator(kMinimum, kMaximum, StrapFromCmos()) {}
 
 std::optional<int> SLG505YC264C::NFor(uint32_t frequency) {
   const float sum = static_cast<float>(frequency) - 100'000'000.0f + 200'000.0f;

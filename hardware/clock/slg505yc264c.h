@@ -12,7 +12,8 @@ namespace Tamber_ICCS {
 // bits, register 0x90 its high eight; bit 7 of register 0x91 makes the chip
 // run at n: (n - 413) × 238 600 + 99 800 000 Hz; clear, the chip runs at
 // 100 038 600 Hz (n = 414). The strap index comes from the extended CMOS
-// when the instance is made. Base clock 85 to 115 MHz.
+// when the instance is made (kStrapUnknown when that read fails). Base clock
+// 85 to 115 MHz.
 class SLG505YC264C final : public BoardClockGenerator, public ClockInstance<SLG505YC264C> {
  public:
   static constexpr uint8_t kAddress = 0xD2;

@@ -359,12 +359,11 @@ bool GetMchBar(uint32_t* base) {
   return true;
 }
 
-uint8_t ReadExtendedCmosByte() {
-  if (!DeviceOpen()) return 0;
-  WriteIoPortByte(kCmosIndexPort, kStrapIndex);
-  WriteIoPortByte(kDelayPort, kStrapIndex);
-  const uint8_t value = ReadIoPortByte(kCmosDataPort);
-  WriteIoPortByte(kDelayPort, value);
+std::optional<uint8_t> ReadExtendedCmosByte() {
+  if (!WriteIoPortByte(kCmosIndexPort, kStrapIndex) || !WriteIoPortByte(kDelayPort, kStrapIndex)) return std::nullopt;
+  const std::optional<uint8_t> value = ReadIoPortByteChecked(kCmosDataPort);
+  // The closing delay only spaces the next access; the byte is read by then.
+  if (value) WriteIoPortByte(kDelayPort, *value);
   return value;
 }
 

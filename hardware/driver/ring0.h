@@ -104,9 +104,10 @@ bool WritePciConfigByte(uint8_t value);
 // The MCHBAR base (register 0x48 of 0:0.0, low 15 bits cleared); false when
 // the read fails or the enable bit (bit 0) is clear.
 bool GetMchBar(uint32_t* base);
-// The byte at index 0x83 of the extended CMOS bank; 0 while the device is
-// not open.
-uint8_t ReadExtendedCmosByte();
+// The byte at index 0x83 of the extended CMOS bank; none while the device
+// is not open or when the index write, the delay write or the data read
+// fails (the accesses stop at the first failure).
+std::optional<uint8_t> ReadExtendedCmosByte();
 
 // Back to the start state (device and mutex closed, record freed, flags,
 // status and status log cleared), for tests.

@@ -45,7 +45,7 @@ std::vector<Operation> DriverOperations() {
       {"WritePciConfig", [] { return Ring0::WritePciConfig(0, 0x40, 4, 1); }},
       {"WritePciConfigByte", [] { return Ring0::WritePciConfigByte(40); }},
       {"GetMchBar", [] { uint32_t v = 0; return Ring0::GetMchBar(&v); }},
-      {"ReadExtendedCmosByte", [] { return Ring0::ReadExtendedCmosByte() != 0; }},
+      {"ReadExtendedCmosByte", [] { return Ring0::ReadExtendedCmosByte().has_value(); }},
   };
 }
 
@@ -193,7 +193,7 @@ TEST_F(Ring0AccessTest, AllCoreRatioByteGoesToRegisterD8OfBusFFDevice10) {
 TEST_F(Ring0AccessTest, ExtendedCmosByteIsReadThroughIndexDataAndDelayPorts) {
   machine().cmos().Set(0x83, 0x02);
   OpenDriver();
-  EXPECT_EQ(Ring0::ReadExtendedCmosByte(), 0x02);
+  EXPECT_EQ(Ring0::ReadExtendedCmosByte(), std::optional<uint8_t>(0x02));
   const std::vector<Access> expected = {
       {AccessKind::kPortWrite, 0, 0x72, 0, 1, 0x83, true},
       {AccessKind::kPortWrite, 0, 0xEB, 0, 1, 0x83, true},
@@ -202,6 +202,36 @@ TEST_F(Ring0AccessTest, ExtendedCmosByteIsReadThroughIndexDataAndDelayPorts) {
   };
   EXPECT_EQ(machine().log().Entries({AccessKind::kPortRead, AccessKind::kPortWrite}), expected)
       << machine().log().ToString();
+}
+
+TEST_F(Ring0AccessTest, AFailedExtendedCmosAccessGivesNoByteAndStopsThere) {
+  using Tamber_Sim::Machine;
+  struct Case {
+    const char* what;
+    std::function<void(Machine&)> fail;
+    std::vector<Access> accesses;  // what reaches the ports, the failed one last
+  };
+  const Case cases[] = {
+      {"index write", [](Machine& m) { m.faults().FailPortWrite(0x72, 1); },
+       {{AccessKind::kPortWrite, 0, 0x72, 0, 1, 0x83, false}}},
+      {"delay write", [](Machine& m) { m.faults().FailPortWrite(0xEB, 1); },
+       {{AccessKind::kPortWrite, 0, 0x72, 0, 1, 0x83, true}, {AccessKind::kPortWrite, 0, 0xEB, 0, 1, 0x83, false}}},
+      {"data read", [](Machine& m) { m.faults().FailPortRead(0x73, 1); },
+       {{AccessKind::kPortWrite, 0, 0x72, 0, 1, 0x83, true},
+        {AccessKind::kPortWrite, 0, 0xEB, 0, 1, 0x83, true},
+        {AccessKind::kPortRead, 0, 0x73, 0, 1, 0x00, false}}},
+  };
+  machine().cmos().Set(0x83, 0x00);
+  OpenDriver();
+  for (const Case& c : cases) {
+    machine().log().Clear();
+    c.fail(machine());
+    EXPECT_EQ(Ring0::ReadExtendedCmosByte(), std::nullopt) << c.what;
+    EXPECT_EQ(machine().log().Entries({AccessKind::kPortRead, AccessKind::kPortWrite}), c.accesses)
+        << c.what << "\n" << machine().log().ToString();
+    // The fault was for one access: the byte, 0, reads again.
+    EXPECT_EQ(Ring0::ReadExtendedCmosByte(), std::optional<uint8_t>(0x00)) << c.what;
+  }
 }
 
 TEST_F(Ring0AccessTest, FailedPortReadIsDistinguishableFromAPortReadingZero) {

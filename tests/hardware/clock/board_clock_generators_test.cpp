@@ -505,6 +505,34 @@ TEST_F(SlgTest, TheStrapComesFromTheExtendedCmosWhenTheInstanceIsMade) {
   EXPECT_EQ(SLG505YC264C::GetInstance()->GetStrapIndex(), 1u);
 }
 
+TEST_F(SlgTest, AStrapTheExtendedCmosDoesNotGiveIsUnknown) {
+  using Tamber_Sim::Machine;
+  struct Case {
+    const char* what;
+    void (*fail)(Machine&);
+  };
+  const Case cases[] = {
+      {"index write", [](Machine& m) { m.faults().FailPortWrite(0x72); }},
+      {"delay write", [](Machine& m) { m.faults().FailPortWrite(0xEB); }},
+      {"data read", [](Machine& m) { m.faults().FailPortRead(0x73); }},
+  };
+  host().AttachSlave<Slg505ClockChip>(0xD2);
+  machine().cmos().Set(0x83, 0x00);  // strap 0, were it read
+  for (const Case& c : cases) {
+    c.fail(machine());
+    SLG505YC264C& clock = *SLG505YC264C::GetInstance();
+    machine().faults().Clear();
+    EXPECT_EQ(clock.GetStrapIndex(), kStrapUnknown) << c.what;
+    // The frequency still reads; the record says the strap is unknown.
+    ClockSettings settings;
+    ASSERT_EQ(Read(clock, settings), kClockOk) << c.what;
+    EXPECT_EQ(settings.frequency, 100'038'600u) << c.what;
+    EXPECT_EQ(settings.strap_index, kStrapUnknown) << c.what;
+    EXPECT_EQ(clock.GetStrapRatio(), 1.0f) << c.what;
+    SLG505YC264C::DestroyInstance();
+  }
+}
+
 TEST_F(SlgTest, ARangeQueryReadsRegister0x80First) {
   host().AttachSlave<Slg505ClockChip>(0xD2);
   SLG505YC264C& clock = *SLG505YC264C::GetInstance();
