@@ -152,28 +152,27 @@ std::optional<uint32_t> Mainboard::ValidClock(std::string_view text, const Clock
   return hz;
 }
 
+std::optional<uint32_t> Mainboard::SavedBclk(const ClockSettings& current) {
+  // A base clock is saved with the strap it was set on; it means nothing on
+  // another strap, nor when the strap the clock runs on is unknown.
+  if (!Tamber_ICCS::IsKnownStrap(current.strap_index)) return std::nullopt;
+  const int32_t saved_strap = Tamber::Text::ParseInt32(settings_->GetString(kKeyStrap, Decimal(current.strap_index)));
+  if (static_cast<uint32_t>(saved_strap) != current.strap_index) return std::nullopt;
+  // Only a whole number within the board's range counts; an empty, garbled
+  // or out-of-range value is as good as none.
+  ClockRange range;
+  if (!GetBclkRange(&range.minimum, &range.maximum)) return std::nullopt;
+  return ValidClock(settings_->GetString(kKeyBclk, Decimal(current.frequency)), range);
+}
+
 void Mainboard::RestoreBclk() {
   ClockSettings current;
   ReadClock(kUsageBaseClock, current);
-  const int32_t saved_strap = Tamber::Text::ParseInt32(settings_->GetString(kKeyStrap, Decimal(current.strap_index)));
-  if (static_cast<uint32_t>(saved_strap) != current.strap_index) {
-    last_bclk_ = current.frequency;
-    return;
-  }
-  // Only a whole number within the board's range reaches the clock chip; an
-  // empty, garbled or out-of-range saved value leaves the clock as it is.
-  ClockRange range;
-  std::optional<uint32_t> saved;
-  if (GetBclkRange(&range.minimum, &range.maximum))
-    saved = ValidClock(settings_->GetString(kKeyBclk, Decimal(current.frequency)), range);
-  if (!saved) {
-    last_bclk_ = current.frequency;
-    return;
-  }
-  if (*saved != current.frequency)
+  const std::optional<uint32_t> saved = SavedBclk(current);
+  if (saved && *saved != current.frequency)
     SetBclk(*saved);
   else
-    last_bclk_ = *saved;
+    last_bclk_ = current.frequency;
 }
 
 bool Mainboard::GetPcieRange(ClockRange& range) {
@@ -200,11 +199,7 @@ uint32_t Mainboard::GetBclk(Tamber_Hardware::ValueSource source) {
   ClockSettings current;
   ReadClock(kUsageBaseClock, current);
   switch (source) {
-    case Tamber_Hardware::ValueSource::Settings: {
-      const int32_t strap = Tamber::Text::ParseInt32(settings_->GetString(kKeyStrap, Decimal(current.strap_index)));
-      if (static_cast<uint32_t>(strap) != current.strap_index) return current.frequency;
-      return static_cast<uint32_t>(Tamber::Text::ParseInt32(settings_->GetString(kKeyBclk, Decimal(current.frequency))));
-    }
+    case Tamber_Hardware::ValueSource::Settings: return SavedBclk(current).value_or(current.frequency);
     case Tamber_Hardware::ValueSource::Cached: return last_bclk_;
     case Tamber_Hardware::ValueSource::Hardware: return current.frequency;
   }

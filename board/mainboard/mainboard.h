@@ -75,7 +75,8 @@ class Mainboard : public Tamber_Hardware::IHardware {
   std::string GetProcessorName();
 
   // The base clock in Hz from the saved setting, the value last set or the
-  // hardware; 0 for any other source.
+  // hardware; 0 for any other source. A saved value that is not usable (see
+  // SavedBclk) gives the current frequency, as nothing saved does.
   uint32_t GetBclk(Tamber_Hardware::ValueSource source);
   // Saves the value (with the current strap) and writes it; false on a
   // failed read or write, the latter with a message. A value outside
@@ -99,6 +100,10 @@ class Mainboard : public Tamber_Hardware::IHardware {
   // Reads `usage`; a failed read (or no clock generator) leaves a zero
   // record and gives false.
   bool ReadClock(int usage, Tamber_ICCS::ClockSettings& settings);
+  // The saved base clock when it was saved on the strap `current` runs on
+  // (a known one) and is a whole number of Hz within GetBclkRange; none
+  // otherwise.
+  std::optional<uint32_t> SavedBclk(const Tamber_ICCS::ClockSettings& current);
   void RestoreBclk();
   void RestorePcieClock();
   // A saved clock as a whole number of Hz within `range`; none otherwise.

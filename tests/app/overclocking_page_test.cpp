@@ -642,6 +642,61 @@ TEST_F(OverclockingPageTest, ALoadedProfileIsShownAndApplied) {
   EXPECT_FALSE(Item(C::IDC_APPLY).IsWindowEnabled());
 }
 
+TEST_F(OverclockingPageTest, AProfilesBaseClockCountsOnlyAsAWholeNumberWithinTheRange) {
+  // Boards with different clock chips and their base-clock range.
+  struct BclkBoard {
+    int model;
+    uint32_t minimum, maximum;
+  };
+  const BclkBoard boards[] = {
+      {5, 98'000'000, 538'000'000},   // Zq16
+      {8, 50'000'000, 600'000'000},   // Zq12
+      {30, 85'000'000, 115'000'000},  // SLG505YC264C
+  };
+  for (const BclkBoard& board : boards) {
+    struct Case {
+      std::string saved;
+      bool used;  // otherwise the clock the board runs at is taken
+    };
+    const Case cases[] = {
+        {"-1", false},
+        {"4294967296", false},
+        {"999999999999", false},
+        {"900000000", false},
+        {"20000000", false},
+        {"101000000.5", false},
+        {"fast", false},
+        {"", false},
+        {std::to_string(board.minimum - 1), false},
+        {std::to_string(board.minimum), true},
+        {std::to_string(board.maximum), true},
+        {std::to_string(board.maximum + 1), false},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE("board " + std::to_string(board.model) + ", saved \"" + c.saved + "\"");
+      Reset();
+      UseBoard(board.model);
+      Show();
+      const uint32_t running = mainboard()->GetBclk(ValueSource::Hardware);
+      ASSERT_NE(running, 0u);
+      Tamber::PersistentSettings file;
+      file.SetString("/mainboard/BCLK", c.saved);
+      file.SetString("/mainboard/DMI_PEG_RATIO", "0");
+      ASSERT_TRUE(file.Save(*Orlo_Utility::CProfile::GetProfilePath(3)));
+      profile_->Load(3);
+      // The page holds the clock in steps of 10 kHz.
+      const uint32_t expected = c.used ? static_cast<uint32_t>(std::stoul(c.saved)) : running / 10000 * 10000;
+      EXPECT_EQ(Item(C::IDC_BCLK_SLIDER).GetPos(), static_cast<int>(expected / 10000));
+      EXPECT_EQ(mainboard()->GetLastBclk(), expected);
+      // The SLG505YC264C runs at the nearest step of its own.
+      if (board.model != 30) {
+        EXPECT_EQ(mainboard()->GetBclk(ValueSource::Hardware), expected);
+      }
+      EXPECT_TRUE(prompts_.texts().empty());
+    }
+  }
+}
+
 TEST_F(OverclockingPageTest, SuspendShowsTheStoredValuesAndResumeAppliesThem) {
   UseBoard(Board(14, CpuPreset::kCoffeeLake));
   Show();

@@ -15,6 +15,7 @@
 #include "board/mainboard/mainboard.h"
 #include "board/mainboard/superio_hardware.h"
 #include "hardware/clock/iclock.h"
+#include "hardware/clock/zq12_clock_generator.h"
 #include "hardware/driver/ring0.h"
 #include "hardware/settings/persistent_settings.h"
 #include "hardware/smbios/smbios.h"
@@ -216,6 +217,132 @@ TEST_F(BclkRestoreTest, SetBclkSavesBeforeItWritesAndKeepsTheSettingWhenTheWrite
   EXPECT_EQ(mainboard->GetBclk(ValueSource::Cached), 102'000'000u);
   EXPECT_EQ(mainboard->GetBclk(ValueSource::Settings), 102'000'000u);
   EXPECT_EQ(mainboard->GetBclk(static_cast<ValueSource>(7)), 0u);
+}
+
+// Boards with different clock chips: their base-clock range and the clock
+// they start at.
+struct BclkBoard {
+  int model;
+  uint32_t minimum, maximum;
+  uint32_t current;
+};
+const BclkBoard kBclkBoards[] = {
+    {2, 100'000'000, 102'500'000, 100'000'000},  // Zq15 at 0xD0
+    {5, 98'000'000, 538'000'000, 100'000'000},   // Zq16
+    {8, 50'000'000, 600'000'000, 100'000'000},   // Zq12
+    {30, 85'000'000, 115'000'000, 100'038'600},  // SLG505YC264C, at its default
+};
+
+class SavedBclkTest : public MainboardTest {
+ protected:
+  void Install(const BclkBoard& board) {
+    InstallBoard(board.model);
+    // The Zq12 writes only for the processors it knows; the processor code
+    // tells it which one runs, here a Skylake-X.
+    if (board.model == 8)
+      Tamber_ICCS::Zq12ClockGenerator::GetInstance()->SetMicroarchitecture(Tamber_Hardware_CPU::kSkylakeX);
+    fixture_->smbus()->ClearTransactions();
+    messages_.clear();
+  }
+  // Writes to the board's clock chip since Install (or the last call).
+  size_t TakeClockWrites(const BclkBoard& board) {
+    const uint8_t address = board.model == 2 ? Tamber_Sim::Zq15ClockChip::kAddress : Tamber_Sim::Zq16ClockChip::kAddress;
+    size_t writes = 0;
+    for (const auto& t : fixture_->smbus()->transactions()) writes += !t.read && t.address == address;
+    fixture_->smbus()->ClearTransactions();
+    return writes;
+  }
+};
+
+TEST_F(SavedBclkTest, OnlyAWholeNumberWithinTheRangeIsRestoredOrReadAsTheSavedClock) {
+  for (const BclkBoard& board : kBclkBoards) {
+    struct Case {
+      std::string saved;
+      bool used;
+    };
+    const Case cases[] = {
+        {"-1", false},
+        {"-103000000", false},
+        {"4294967296", false},
+        {"999999999999", false},
+        {"900000000", false},
+        {"20000000", false},
+        {"101000000.5", false},
+        {"1.01e8", false},
+        {"fast", false},
+        {"101MHz", false},
+        {"", false},
+        {std::to_string(board.minimum - 1), false},
+        {std::to_string(board.maximum + 1), false},
+        {std::to_string(board.minimum), true},
+        {std::to_string(board.maximum), true},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE("board " + std::to_string(board.model) + ", saved \"" + c.saved + "\"");
+      TearDown();
+      SetUp();
+      Install(board);
+      settings_ = Tamber::PersistentSettings();
+      settings_.SetString("/mainboard/BCLK", c.saved);
+      settings_.SetString("/mainboard/DMI_PEG_RATIO", "0");
+      auto mainboard = Make();
+      const uint32_t expected = c.used ? static_cast<uint32_t>(std::stoul(c.saved)) : board.current;
+      EXPECT_EQ(TakeClockWrites(board) > 0, expected != board.current);
+      EXPECT_EQ(mainboard->GetLastBclk(), expected);
+      EXPECT_EQ(mainboard->GetBclk(ValueSource::Settings), expected);
+      EXPECT_TRUE(messages_.empty());
+      EXPECT_EQ(settings_.GetString("/mainboard/BCLK", "-"), c.saved);
+    }
+  }
+}
+
+TEST_F(SavedBclkTest, SetBclkTakesBothEndsOfTheRangeAndNothingBeyond) {
+  for (const BclkBoard& board : kBclkBoards) {
+    struct Case {
+      uint32_t hz;
+      bool taken;
+    };
+    const Case cases[] = {
+        {board.minimum - 1, false}, {board.minimum, true}, {board.maximum, true}, {board.maximum + 1, false}};
+    TearDown();
+    SetUp();
+    Install(board);
+    auto mainboard = Make();
+    TakeClockWrites(board);
+    for (const Case& c : cases) {
+      SCOPED_TRACE("board " + std::to_string(board.model) + ", " + std::to_string(c.hz) + " Hz");
+      settings_ = Tamber::PersistentSettings();
+      const uint32_t last = mainboard->GetLastBclk();
+      EXPECT_EQ(mainboard->SetBclk(c.hz), c.taken);
+      EXPECT_EQ(TakeClockWrites(board) > 0, c.taken);
+      EXPECT_EQ(settings_.Contains("/mainboard/BCLK"), c.taken);
+      EXPECT_EQ(mainboard->GetLastBclk(), c.taken ? c.hz : last);
+    }
+    EXPECT_TRUE(messages_.empty());
+  }
+}
+
+TEST_F(SavedBclkTest, AStrapTheClockCouldNotReadMatchesNoSavedStrap) {
+  const BclkBoard& board = kBclkBoards[3];
+  ASSERT_EQ(board.model, 30);
+  // Whatever strap was saved, or none: the clock cannot say it runs on it.
+  for (const std::optional<std::string>& strap : {std::optional<std::string>("0"), std::optional<std::string>("-1"),
+                                                  std::optional<std::string>()}) {
+    SCOPED_TRACE(strap.value_or("(none)"));
+    TearDown();
+    SetUp();
+    Install(board);
+    machine().faults().FailPortRead(0x73);  // the extended CMOS data
+    settings_ = Tamber::PersistentSettings();
+    settings_.SetString("/mainboard/BCLK", "110000000");
+    if (strap) settings_.SetString("/mainboard/DMI_PEG_RATIO", *strap);
+    auto mainboard = Make();
+    EXPECT_EQ(TakeClockWrites(board), 0u);
+    EXPECT_EQ(mainboard->GetLastBclk(), board.current);
+    EXPECT_EQ(mainboard->GetBclk(ValueSource::Settings), board.current);
+    EXPECT_EQ(settings_.GetString("/mainboard/BCLK", "-"), "110000000");
+    EXPECT_TRUE(messages_.empty());
+  }
 }
 
 TEST_F(MainboardTest, ClockWriteStatusesShowTheirMessages) {
