@@ -41,8 +41,9 @@ struct HardwareFaults {
   void FailCpuid(int cpu = kAnyCpu, int times = kAlways) { cpuid.Add(cpu, times); }
   void FailMsrRead(uint32_t index, int cpu = kAnyCpu, int times = kAlways) { msr_read.Add({index, cpu}, times); }
   void FailMsrWrite(uint32_t index, int cpu = kAnyCpu, int times = kAlways) { msr_write.Add({index, cpu}, times); }
-  void FailPortRead(uint16_t port, int times = kAlways) { port_read.Add(port, times); }
-  void FailPortWrite(uint16_t port, int times = kAlways) { port_write.Add(port, times); }
+  // `after`: that many accesses to the port go through first.
+  void FailPortRead(uint16_t port, int times = kAlways, int after = 0) { port_read.Add(port, times, after); }
+  void FailPortWrite(uint16_t port, int times = kAlways, int after = 0) { port_write.Add(port, times, after); }
   void FailPciRead(uint32_t address, int reg = kAnyRegister, int times = kAlways) { pci_read.Add({address, reg}, times); }
   void FailPciWrite(uint32_t address, int reg = kAnyRegister, int times = kAlways) {
     pci_write.Add({address, reg}, times);

@@ -94,11 +94,10 @@ bool IR3563A::WriteVoltage(int32_t millivolts) {
       written = true;
       return true;
     }
-    // The old code stays: so does the old range, where one was known.
-    if (!was_first && WritePin(config, true)) {
-      state = {false, true};
-      RestoreE4(found);
-    }
+    // The old code stays: so does the old range, where one was known. The
+    // processor gets the rail back either way.
+    if (!was_first && WritePin(config, true)) state = {false, true};
+    RestoreE4(found);
     return false;
   });
   // A failed exit from configuration mode does not undo the voltage set.

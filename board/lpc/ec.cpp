@@ -15,11 +15,14 @@ constexpr uint8_t kAddressHighRegister = 0x11;
 constexpr uint8_t kAddressLowRegister = 0x10;
 constexpr uint8_t kDataRegister = 0x12;
 
-void WriteWindow(uint8_t reg, uint8_t value) {
-  Ring0::WriteIoPortByte(EC::kIndexPort, kWindowSelect);
-  Ring0::WriteIoPortByte(EC::kDataPort, reg);
-  Ring0::WriteIoPortByte(EC::kIndexPort, kWindowData);
-  Ring0::WriteIoPortByte(EC::kDataPort, value);
+// Points the index port at one of the window's registers.
+bool SelectWindow(uint8_t reg) {
+  return Ring0::WriteIoPortByte(EC::kIndexPort, kWindowSelect) && Ring0::WriteIoPortByte(EC::kDataPort, reg) &&
+         Ring0::WriteIoPortByte(EC::kIndexPort, kWindowData);
+}
+
+bool WriteWindow(uint8_t reg, uint8_t value) {
+  return SelectWindow(reg) && Ring0::WriteIoPortByte(EC::kDataPort, value);
 }
 
 }  // namespace
@@ -29,31 +32,32 @@ EC::EC() : ISuperIO(kChipEmbeddedController, 22, 3, 8) {
   Tamber_Hardware::SMBus::GetInstance();
 }
 
-uint8_t EC::ReadRegister(uint8_t r) {
-  WriteWindow(kAddressHighRegister, kAddressHigh);
-  WriteWindow(kAddressLowRegister, r);
-  Ring0::WriteIoPortByte(kIndexPort, kWindowSelect);
-  Ring0::WriteIoPortByte(kDataPort, kDataRegister);
-  Ring0::WriteIoPortByte(kIndexPort, kWindowData);
-  return Ring0::ReadIoPortByte(kDataPort);
+std::optional<uint8_t> EC::ReadRegister(uint8_t r) {
+  if (!WriteWindow(kAddressHighRegister, kAddressHigh) || !WriteWindow(kAddressLowRegister, r) ||
+      !SelectWindow(kDataRegister))
+    return std::nullopt;
+  return Ring0::ReadIoPortByteChecked(kDataPort);
 }
 
 void EC::Update() {
   Ring0::IsaBusGuard guard(kUpdateWaitMs);
   if (!guard.ok()) return;
+  const auto read = [](uint8_t r) { return ReadRegister(r); };
+  // High byte first, then low.
+  const auto word = [&read](uint8_t low) -> std::optional<uint32_t> {
+    const auto bytes = ReadAll<2>({static_cast<uint8_t>(low + 1), low}, read);
+    if (!bytes) return std::nullopt;
+    return uint32_t{(*bytes)[0]} * 256 + (*bytes)[1];
+  };
 
-  for (size_t i = 0; i < voltages_.size(); ++i) {
-    const uint32_t high = ReadRegister(static_cast<uint8_t>(kVoltageBase + 2 * i + 1));
-    const uint32_t low = ReadRegister(static_cast<uint8_t>(kVoltageBase + 2 * i));
-    voltages_[i] = static_cast<float>(high * 256 + low) / 1000.0f;
-  }
+  for (size_t i = 0; i < voltages_.size(); ++i)
+    if (const auto mv = word(static_cast<uint8_t>(kVoltageBase + 2 * i)))
+      voltages_[i] = static_cast<float>(*mv) / 1000.0f;
   for (size_t i = 0; i < temperatures_.size(); ++i)
-    temperatures_[i] = static_cast<float>(ReadRegister(static_cast<uint8_t>(kTemperatureBase + i)));
-  for (size_t i = 0; i < fans_.size(); ++i) {
-    const uint32_t high = ReadRegister(static_cast<uint8_t>(kFanBase + 2 * i + 1));
-    const uint32_t low = ReadRegister(static_cast<uint8_t>(kFanBase + 2 * i));
-    fans_[i] = static_cast<float>(high * 256 + low);
-  }
+    if (const auto degrees = read(static_cast<uint8_t>(kTemperatureBase + i)))
+      temperatures_[i] = static_cast<float>(*degrees);
+  for (size_t i = 0; i < fans_.size(); ++i)
+    if (const auto rpm = word(static_cast<uint8_t>(kFanBase + 2 * i))) fans_[i] = static_cast<float>(*rpm);
 }
 
 }  // namespace Tamber_Hardware_LPC

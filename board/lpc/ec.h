@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "board/lpc/isuperio.h"
 
@@ -31,11 +32,14 @@ class EC final : public ISuperIO {
 
   uint8_t GetAddress() const override { return 0x50; }
 
-  // One RAM byte at 0xC400 + r: seven port writes and one read (0 when the
-  // read fails or the driver is closed).
-  static uint8_t ReadRegister(uint8_t r);
+  // One RAM byte at 0xC400 + r: eleven port writes and one read. None when
+  // any of them fails (the sequence stops there): a missed write would leave
+  // the window on another address or register.
+  static std::optional<uint8_t> ReadRegister(uint8_t r);
 
   // Skipped, values kept, when the ISA-bus mutex is not had within 10 ms.
+  // An input any of whose bytes cannot be read keeps its value; the others
+  // are read as usual.
   void Update() override;
 };
 

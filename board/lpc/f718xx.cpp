@@ -50,39 +50,39 @@ F718XX::F718XX(uint16_t chip, uint16_t base, uint16_t index_port, uint16_t data_
       base_(base),
       ports_{index_port, data_port} {}
 
-uint8_t F718XX::ReadByte(uint8_t reg) const {
-  Ring0::WriteIoPortByte(static_cast<uint16_t>(base_ + kIndexOffset), reg);
-  return Ring0::ReadIoPortByte(static_cast<uint16_t>(base_ + kDataOffset));
+std::optional<uint8_t> F718XX::ReadRegister(uint8_t reg) const {
+  if (!Ring0::WriteIoPortByte(static_cast<uint16_t>(base_ + kIndexOffset), reg)) return std::nullopt;
+  return Ring0::ReadIoPortByteChecked(static_cast<uint16_t>(base_ + kDataOffset));
 }
 
 void F718XX::Update() {
   Ring0::IsaBusGuard guard(kUpdateWaitMs);
   if (!guard.ok()) return;
+  const auto read = [this](uint8_t reg) { return ReadRegister(reg); };
 
   for (size_t i = 0; i < voltages_.size(); ++i) {
     if (chip_ == kChipF71808E && i == kF71808EMissingInput) {
       voltages_[i] = 0.0f;
       continue;
     }
-    voltages_[i] = FintekVoltage(ReadByte(static_cast<uint8_t>(kVoltageBase + i)));
+    if (const auto count = read(static_cast<uint8_t>(kVoltageBase + i))) voltages_[i] = FintekVoltage(*count);
   }
 
   for (size_t i = 0; i < temperatures_.size(); ++i) {
     if (chip_ == kChipF71858) {
       // The mode is read again for every input.
-      const uint8_t mode = ReadByte(kF71858TemperatureMode) & 3;
-      const uint8_t high = ReadByte(static_cast<uint8_t>(kF71858TemperatureBase + 2 * i));
-      const uint8_t low = ReadByte(static_cast<uint8_t>(kF71858TemperatureBase + 2 * i + 1));
-      temperatures_[i] = F71858Temperature(mode, high, low);
-    } else {
-      temperatures_[i] = FintekTemperature(ReadByte(static_cast<uint8_t>(kTemperatureBase + 2 * i)));
+      const auto bytes = ReadAll<3>({kF71858TemperatureMode, static_cast<uint8_t>(kF71858TemperatureBase + 2 * i),
+                                     static_cast<uint8_t>(kF71858TemperatureBase + 2 * i + 1)},
+                                    read);
+      if (bytes) temperatures_[i] = F71858Temperature((*bytes)[0] & 3, (*bytes)[1], (*bytes)[2]);
+    } else if (const auto value = read(static_cast<uint8_t>(kTemperatureBase + 2 * i))) {
+      temperatures_[i] = FintekTemperature(*value);
     }
   }
 
   for (size_t i = 0; i < fans_.size(); ++i) {
-    const uint32_t high = ReadByte(kFanCountHigh[i]);
-    const uint32_t low = ReadByte(static_cast<uint8_t>(kFanCountHigh[i] + 1));
-    fans_[i] = FintekFanRpm(high * 256 + low);
+    const auto bytes = ReadAll<2>({kFanCountHigh[i], static_cast<uint8_t>(kFanCountHigh[i] + 1)}, read);
+    if (bytes) fans_[i] = FintekFanRpm(uint32_t{(*bytes)[0]} * 256 + (*bytes)[1]);
   }
 }
 

@@ -34,11 +34,16 @@ class F718XX final : public ISuperIO {
   uint16_t GetBase() const { return base_; }
   std::optional<SuperIOPorts> GetConfigPorts() const override { return ports_; }
 
-  // Register number to base + 5, then base + 6 is read (0 when the read
-  // fails or the driver is closed).
-  uint8_t ReadByte(uint8_t reg) const;
+  // Register number to base + 5, then base + 6 is read. None when either
+  // access fails: after a failed index write the data port would answer for
+  // whichever register was selected before.
+  std::optional<uint8_t> ReadRegister(uint8_t reg) const;
+  // ReadRegister for the report's dump, which shows a failed read as 0.
+  uint8_t ReadByte(uint8_t reg) const { return ReadRegister(reg).value_or(0); }
 
   // Skipped, values kept, when the ISA-bus mutex is not had within 10 ms.
+  // An input any of whose register reads fails keeps its value; the others
+  // are read as usual.
   void Update() override;
   // Title and base; the register dump only when the ISA-bus mutex is had
   // within 100 ms.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -48,5 +49,19 @@ class ISuperIO {
   std::vector<float> fans_;
   std::vector<float> controls_;
 };
+
+// Reads `registers` in order through `read` (register -> optional byte) and
+// stops at the first that fails: an input made of several bytes is taken
+// whole or not at all.
+template <size_t N, class Read>
+std::optional<std::array<uint8_t, N>> ReadAll(const std::array<uint8_t, N>& registers, Read&& read) {
+  std::array<uint8_t, N> bytes{};
+  for (size_t i = 0; i < N; ++i) {
+    const std::optional<uint8_t> byte = read(registers[i]);
+    if (!byte) return std::nullopt;
+    bytes[i] = *byte;
+  }
+  return bytes;
+}
 
 }  // namespace Tamber_Hardware_LPC

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -271,6 +272,41 @@ TEST_F(BrimLedCtrlTest, KeyWriteAndTheLockGuardsThePayloadRegisters) {
   // Outside an unlocked section the controller refuses a payload write.
   EXPECT_FALSE(ctrl.WriteRegister(kRegMode, 2, false));
   EXPECT_EQ(led_->state().refused_writes, 1);
+}
+
+// Each unlock and each lock ends with a read of the lock register (its
+// value is not used).
+TEST_F(BrimLedCtrlTest, EveryUnlockAndLockReadsTheLockRegisterBack) {
+  // The bus traffic with the controller: "W" or "R" and the register.
+  const auto trace = [this] {
+    std::vector<std::string> out;
+    for (const auto& t : host_->transactions())
+      if (t.address == kAddress) out.push_back(Tamber::Text::Format("%c%u", t.read ? 'R' : 'W', t.command));
+    return out;
+  };
+  const std::vector<std::string> unlock = {"W14", "W14", "R14"}, lock = {"W14", "R14"};
+  const auto section = [&](std::vector<std::string> payload) {
+    return Join({unlock, payload, lock});
+  };
+  struct Case {
+    const char* name;
+    std::function<bool(BrimLedCtrl&)> run;
+    std::vector<std::string> trace;
+  };
+  const Case cases[] = {
+      {"new state", [](BrimLedCtrl& c) { return c.SetState(5, 0x0000FF00, 4); },
+       Join({section({"W12"}), section({"W11", "W10", "W9"}), section({"W25"}), section({"W33", "W34"})})},
+      {"key", [](BrimLedCtrl& c) { return c.WriteReg20Key(); }, section({"W32"})},
+      {"close", [](BrimLedCtrl& c) { return c.Close(); }, section({"W35"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BrimLedCtrl ctrl;
+    ASSERT_TRUE(ctrl.IsPresent());
+    host_->ClearTransactions();
+    EXPECT_TRUE(c.run(ctrl));
+    EXPECT_EQ(trace(), c.trace);
+  }
 }
 
 TEST(BrimLedBoards, TheControllerSitsOnBoardsOneThreeFiveEightNineAndTen) {

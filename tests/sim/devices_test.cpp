@@ -38,6 +38,14 @@ TEST(SimPorts, MachineLogsPortAccessesAndInjectsFailures) {
   EXPECT_TRUE(m->WritePort(0x72, 0x83));
   EXPECT_EQ(m->cmos().index(), 0x83);
   EXPECT_EQ(m->log().Count(), 2u);
+
+  // A failure placed after so many accesses: the earlier ones go through.
+  m->faults().FailPortRead(0x73, 1, 2);
+  EXPECT_TRUE(m->ReadPort(0x73).has_value());
+  EXPECT_TRUE(m->ReadPort(0x72).has_value());  // another port does not count
+  EXPECT_TRUE(m->ReadPort(0x73).has_value());
+  EXPECT_FALSE(m->ReadPort(0x73).has_value());
+  EXPECT_TRUE(m->ReadPort(0x73).has_value());
 }
 
 TEST(SimPci, AbsentFunctionsFailAndMasksProtectReadOnlyBits) {

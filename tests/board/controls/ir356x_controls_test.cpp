@@ -3,6 +3,8 @@
 // failures undone and the read-backs.
 #include "board/controls/ir356x_controls.h"
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "hardware/driver/ring0.h"
@@ -150,6 +152,70 @@ TEST_F(Ir3563aTest, AFailedVidWriteAfterThePinPutsThePinBack) {
   EXPECT_FALSE(control.SetSoftwareValue(1.8f));
   EXPECT_EQ(Rail(), 2500);
   EXPECT_TRUE(IR3563A::HighRangeRecorded());
+}
+
+// Every way a write can fail once bit 0 of 0xE4 has been cleared: the bit
+// goes back, so the rail follows the processor's VID (1.6 V) again,
+// whatever became of the pin and whether or not the write was the first.
+TEST_F(Ir3563aTest, EveryFailedWriteHandsTheRailBackToTheProcessor) {
+  enum Fault { kVidRefused, kOldCodeUnread, kPinRefused, kVidRefusedAndPinStuck };
+  struct Case {
+    const char* name;
+    std::vector<float> before;  // successful writes first
+    float volts;
+    Fault fault;
+    bool high_range;  // recorded afterwards
+  };
+  const Case cases[] = {
+      {"same range, VID refused", {1.8f}, 1.7f, kVidRefused, false},
+      {"first, low, old code unread", {}, 1.8f, kOldCodeUnread, false},
+      {"first, low, pin refused", {}, 1.8f, kPinRefused, false},
+      {"first, low, VID refused after the pin", {}, 1.8f, kVidRefused, false},
+      {"first, high, old code unread", {}, 2.5f, kOldCodeUnread, false},
+      {"first, high, VID refused", {}, 2.5f, kVidRefused, false},
+      {"first, high, pin refused", {}, 2.5f, kPinRefused, false},
+      {"up, old code unread", {1.8f}, 2.5f, kOldCodeUnread, false},
+      {"up, VID refused", {1.8f}, 2.5f, kVidRefused, false},
+      {"up, pin refused", {1.8f}, 2.5f, kPinRefused, false},
+      {"down, old code unread", {2.5f}, 1.8f, kOldCodeUnread, true},
+      {"down, pin refused", {2.5f}, 1.8f, kPinRefused, true},
+      {"down, VID refused, pin put back", {2.5f}, 1.8f, kVidRefused, true},
+      {"down, VID refused, pin not put back", {2.5f}, 1.8f, kVidRefusedAndPinStuck, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    IR3563A control = Make();
+    for (float volts : c.before) ASSERT_TRUE(control.SetSoftwareValue(volts));
+    chip_->SetByte(0xE4, 0x01);  // the processor has the rail again
+    const bool pin_moves = IR3563A::HighRangeRecorded() != (c.volts > 2.3f) || c.before.empty();
+    switch (c.fault) {
+      case kOldCodeUnread:
+        ASSERT_TRUE(pin_moves);
+        chip_->FailNoAck(0x6A, 1);
+        break;
+      case kVidRefused:
+        // 0xE4 read and written, then (when the pin moves) the old code read.
+        chip_->FailNthTransaction(pin_moves ? 4 : 3);
+        break;
+      case kPinRefused:
+        machine().faults().FailPortWrite(0x2F);
+        break;
+      case kVidRefusedAndPinStuck:
+        chip_->FailNthTransaction(4);
+        // The pin goes to the low range (three data writes: the device, 0xB0,
+        // 0xB1); every later write is refused.
+        machine().faults().FailPortWrite(0x2F, Tamber_Sim::kAlways, 3);
+        break;
+    }
+    EXPECT_FALSE(control.SetSoftwareValue(c.volts));
+    machine().faults().Clear();
+    EXPECT_EQ(chip_->GetByte(0xE4), 0x01);
+    EXPECT_EQ(Rail(), 1600);
+    EXPECT_EQ(IR3563A::HighRangeRecorded(), c.high_range);
+    EXPECT_FALSE(superio_->in_config_mode());
+  }
 }
 
 TEST_F(ControlTest, IR3567ALowAndHighRegisters) {
