@@ -54,9 +54,6 @@ std::string Clocks(uint32_t value) { return Format("%d clocks", static_cast<int>
 
 // --- Boards 23 to 29: the memory controller in the host bridge's MCHBAR ---
 
-constexpr uint32_t kHostBridge = 0x0000;  // 0:0.0
-constexpr uint32_t kMchBarRegister = 0x48;
-constexpr uint32_t kMchBarMask = 0xFFFF8000u;
 constexpr uint32_t kMchBarRatio = 0x5E00;  // ratio 3:0, 100 MHz reference at bit 4
 constexpr uint64_t kChannel1Offset = 0x400;
 
@@ -79,9 +76,9 @@ constexpr MchBarTiming kMchBarTimings[] = {
 };
 
 std::optional<uint32_t> ReadMchBar() {
-  uint32_t value = 0;
-  if (!Ring0::ReadPciConfig(kHostBridge, kMchBarRegister, 4, &value) || (value & 1) == 0) return std::nullopt;
-  return value & kMchBarMask;
+  uint32_t base = 0;
+  if (!Ring0::GetMchBar(&base)) return std::nullopt;
+  return base;
 }
 
 // --- Boards 30 to 34: the older high-end platform -------------------------
