@@ -164,7 +164,9 @@ struct MchBarCase {
 };
 
 TEST_F(MemoryPageTest, HaswellBoardReadsTheMchBarRegisters) {
-  const MchBarCase cases[] = {{0x06, {"798.0 MHz", "1:6"}}, {0x16, {"600.0 MHz", "1:6"}}};
+  // A ratio of 0 gives no clock rather than 0 MHz.
+  const MchBarCase cases[] = {
+      {0x06, {"798.0 MHz", "1:6"}}, {0x16, {"600.0 MHz", "1:6"}}, {0x10, {"", "1:0"}}, {0x00, {"", "1:0"}}};
   for (const MchBarCase& c : cases) {
     SCOPED_TRACE(c.clock_word);
     UseBoard(25, [](Tamber_Sim::BoardDescription&) {}, [&c](Tamber_Sim::Machine& m) {
