@@ -54,9 +54,6 @@ std::string Clocks(uint32_t value) { return Format("%d clocks", static_cast<int>
 
 // --- Boards 23 to 29: the memory controller in the host bridge's MCHBAR ---
 
-constexpr uint32_t kHostBridge = 0x0000;  // 0:0.0
-constexpr uint32_t kMchBarRegister = 0x48;
-constexpr uint32_t kMchBarMask = 0xFFFF8000u;
 constexpr uint32_t kMchBarRatio = 0x5E00;  // ratio 3:0, 100 MHz reference at bit 4
 constexpr uint64_t kChannel1Offset = 0x400;
 
@@ -79,9 +76,9 @@ constexpr MchBarTiming kMchBarTimings[] = {
 };
 
 std::optional<uint32_t> ReadMchBar() {
-  uint32_t value = 0;
-  if (!Ring0::ReadPciConfig(kHostBridge, kMchBarRegister, 4, &value) || (value & 1) == 0) return std::nullopt;
-  return value & kMchBarMask;
+  uint32_t base = 0;
+  if (!Ring0::GetMchBar(&base)) return std::nullopt;
+  return base;
 }
 
 // --- Boards 30 to 34: the older high-end platform -------------------------
@@ -114,6 +111,25 @@ uint32_t ReadPhysicalDwordField(uint64_t address, uint32_t shift, uint32_t mask)
   uint32_t dword = 0;
   if (Ring0::ReadPhysicalMemory(address, &dword) != 4) return 0;
   return (dword & mask) >> shift;
+}
+
+std::optional<uint32_t> ReadMchBarMemoryClockWord() {
+  const std::optional<uint32_t> base = ReadMchBar();
+  uint32_t word = 0;
+  if (!base || Ring0::ReadPhysicalMemory(*base + kMchBarRatio, &word) != 4) return std::nullopt;
+  return word;
+}
+
+std::optional<double> MchBarDramClockMhz(uint32_t word, double base_hz) {
+  const uint32_t ratio = word & 0xF;
+  if (base_hz == 0.0 || ratio == 0) return std::nullopt;
+  const double multiplier = (word & 0x10) != 0 ? 1.0 : 1.33;
+  return base_hz * multiplier * ratio / 1000000.0;
+}
+
+std::optional<double> ScaledDramClockMhz(uint32_t khz, double base_hz) {
+  if (base_hz == 0.0) return std::nullopt;
+  return khz / 1000.0 * (base_hz / 100000000.0);
 }
 
 CMemory::CMemory() : CMemory(AfxGetTamberApp() ? AfxGetTamberApp()->GetProfileManager() : nullptr) {}
@@ -222,15 +238,13 @@ void CMemory::FillFromReader() {
 void CMemory::ReaderDramClock() {
   uint32_t khz = 0;
   if (!reader_ || !reader_->GetValue(kDramClock, &khz)) return;
-  double mhz = khz / 1000.0;
+  std::optional<double> mhz = khz / 1000.0;
   if (board_model_ == 7) {
-    // Scaled by the base clock last set; a base clock not known (0) gives
-    // no clock rather than 0 MHz.
+    // Scaled by the base clock last set.
     const uint32_t bclk = mainboard_ ? mainboard_->GetBclk(Tamber_Hardware::ValueSource::Cached) : 0;
-    if (bclk == 0) return;
-    mhz *= bclk / 100000000.0;
+    mhz = ScaledDramClockMhz(khz, bclk);
   }
-  RowValue(kRowDramClock) = Tamber_GUI::FormatMegahertz(mhz);
+  if (mhz) RowValue(kRowDramClock) = Tamber_GUI::FormatMegahertz(*mhz);
 }
 
 Tamber_ICCS::IClock* CMemory::GetClock() const {
@@ -278,15 +292,11 @@ void CMemory::FillFromMchBar() {
 }
 
 void CMemory::MchBarDramClock(bool with_ratio) {
-  const std::optional<uint32_t> base = ReadMchBar();
-  if (!base) return;
+  const std::optional<uint32_t> word = ReadMchBarMemoryClockWord();
+  if (!word) return;
   const std::optional<uint32_t> hz = ClockFrequency();
-  uint32_t dword = 0;
-  if (Ring0::ReadPhysicalMemory(*base + kMchBarRatio, &dword) != 4) return;
-  const uint32_t ratio = dword & 0xF;
-  const double multiplier = (dword & 0x10) != 0 ? 1.0 : 1.33;
-  if (hz) RowValue(kRowDramClock) = Tamber_GUI::FormatMegahertz(*hz * multiplier * ratio / 1000000.0);
-  if (with_ratio) RowValue(kRowRatio) = Format("1:%d", ratio);
+  if (auto mhz = MchBarDramClockMhz(*word, hz.value_or(0))) RowValue(kRowDramClock) = Tamber_GUI::FormatMegahertz(*mhz);
+  if (with_ratio) RowValue(kRowRatio) = Format("1:%d", *word & 0xF);
 }
 
 void CMemory::FillFromHighEndRegisters() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 
+#include "app/memory_page.h"
 #include "app/profile.h"
 #include "app/tamber_app.h"
 #include "board/mainboard/mainboard.h"
@@ -30,7 +31,6 @@ constexpr int kButtonRowOffset = 10;  // row buttons start 10 ids after the cloc
 
 constexpr uint32_t kMsrTurboGroupCounts = 0x1AE;
 constexpr uint32_t kMsrUncoreRatio = 0x620;
-constexpr uint64_t kMemoryClockOffset = 0x5E00;
 
 constexpr uint32_t kTextBuffer = 260;  // characters a formatted control text may hold
 
@@ -532,20 +532,18 @@ void COverclocking::RefreshReadings() {
     }
   }
 
-  // 3. The memory clock.
+  // 3. The memory clock, by the Memory page's rule: a base clock that is not
+  // known (no clock generator, or a failed reading) or a ratio of 0 shows no
+  // clock, and the text stays as it was.
+  std::optional<double> ram_mhz;
   if (memory_) {
     uint32_t khz = 0;
-    if (memory_->GetValue(Tamber_Hardware_Memory::kDramClock, &khz)) {
-      const double mhz = board_ == 7 ? bclk_hz / 1e8 * khz / 1000.0 : khz / 1000.0;
-      SetItemTextF(IDC_CURRENT_RAM, "%.1f", mhz);
-    }
+    if (memory_->GetValue(Tamber_Hardware_Memory::kDramClock, &khz))
+      ram_mhz = board_ == 7 ? ScaledDramClockMhz(khz, bclk_hz) : khz / 1000.0;
   } else if (mainboard_ && Ring0::IsOpen()) {
-    uint32_t mchbar = 0, word = 0;
-    if (Ring0::GetMchBar(&mchbar) && Ring0::ReadPhysicalMemory(mchbar + kMemoryClockOffset, &word) == 4) {
-      const double factor = (word & 0x10) != 0 ? 1.0 : 1.33;
-      SetItemTextF(IDC_CURRENT_RAM, "%.1f", bclk_hz * factor * (word & 0xF) / 1e6);
-    }
+    if (const std::optional<uint32_t> word = ReadMchBarMemoryClockWord()) ram_mhz = MchBarDramClockMhz(*word, bclk_hz);
   }
+  if (ram_mhz) SetItemTextF(IDC_CURRENT_RAM, "%.1f", *ram_mhz);
 
   // 4. The PCI-Express clock.
   if (clock && Between(board_, 0, 29)) {

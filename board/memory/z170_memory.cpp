@@ -5,14 +5,6 @@
 #include "hardware/smbios/smbios.h"
 
 namespace Tamber_Hardware_Memory {
-namespace {
-
-constexpr uint32_t kHostBridge = 0x0000;  // 0:0.0
-constexpr uint32_t kMchBarLow = 0x48;
-constexpr uint32_t kMchBarHigh = 0x4C;
-
-}  // namespace
-
 const std::vector<TimingRow>& Z170Memory::Table() {
   static const std::vector<TimingRow> kTable = {
       {kCasLatency, "CAS# Latency (tCL)", 0x70, 16, 0x1F},
@@ -51,11 +43,9 @@ Z170Memory::Z170Memory() : MemoryReader(Table(), kChannels) {
     }
   }
 
-  uint32_t low = 0;
-  if (Ring0::ReadPciConfig(kHostBridge, kMchBarLow, 4, &low) && (low & 1) != 0) {
-    uint64_t base = low & 0xFFFF8000u;
-    uint32_t high = 0;
-    if (Ring0::ReadPciConfig(kHostBridge, kMchBarHigh, 4, &high)) base |= uint64_t{high} << 32;
+  // A window that is off, or whose address cannot be read whole, gives no
+  // timings: a part of the address would read another place.
+  if (uint64_t base = 0; Ring0::GetMchBar64(&base)) {
     for (size_t channel = 0; channel < kChannels; ++channel) {
       auto& map = channels_[channel];
       for (const TimingRow& row : Table()) {

@@ -15,6 +15,7 @@ using Tamber_Platform::kInvalidDevice;
 
 constexpr uint32_t kMchBarAddress = 0x0000;  // bus 0, device 0, function 0
 constexpr uint32_t kMchBarRegister = 0x48;
+constexpr uint32_t kMchBarHighRegister = 0x4C;
 constexpr uint32_t kAllCoreRatioAddress = 0xFF50;  // bus 0xFF, device 10, function 0
 constexpr uint32_t kAllCoreRatioRegister = 0xD8;
 constexpr uint16_t kCmosIndexPort = 0x72;
@@ -351,11 +352,23 @@ bool WritePciConfigByte(uint8_t value) {
   return WritePciConfig(kAllCoreRatioAddress, kAllCoreRatioRegister, 1, value);
 }
 
+bool GetMchBar64(uint64_t* base) {
+  uint32_t low = 0, high = 0;
+  if (!base || !ReadPciConfig(kMchBarAddress, kMchBarRegister, 4, &low)) return false;
+  if ((low & 1) == 0) return false;
+  // The high half is part of the address: without it the base is not known.
+  if (!ReadPciConfig(kMchBarAddress, kMchBarHighRegister, 4, &high)) return false;
+  *base = uint64_t{high} << 32 | (low & 0xFFFF8000u);
+  return true;
+}
+
 bool GetMchBar(uint32_t* base) {
-  uint32_t value = 0;
-  if (!base || !ReadPciConfig(kMchBarAddress, kMchBarRegister, 4, &value)) return false;
-  if ((value & 1) == 0) return false;
-  *base = value & 0xFFFF8000u;
+  uint64_t full = 0;
+  if (!base || !GetMchBar64(&full)) return false;
+  // A window above 4 GiB has no 32-bit address: none rather than a
+  // truncated one that points elsewhere.
+  if (full > 0xFFFFFFFFu) return false;
+  *base = static_cast<uint32_t>(full);
   return true;
 }
 

@@ -101,8 +101,12 @@ bool ReadPciConfigWord(uint32_t address, uint32_t reg, uint16_t* value);
 bool WritePciConfig(uint32_t address, uint32_t reg, uint32_t size, uint32_t value);
 // Writes register 0xD8 of bus 0xFF, device 10, function 0.
 bool WritePciConfigByte(uint8_t value);
-// The MCHBAR base (register 0x48 of 0:0.0, low 15 bits cleared); false when
-// the read fails or the enable bit (bit 0) is clear.
+// The MCHBAR base: register 0x48 of 0:0.0 with its low 15 bits cleared
+// (bit 0 is the enable bit) and register 0x4C above it. False when either
+// read fails or the enable bit is clear.
+bool GetMchBar64(uint64_t* base);
+// The same for callers that address 32 bits; false besides when the base
+// lies above 4 GiB.
 bool GetMchBar(uint32_t* base);
 // The byte at index 0x83 of the extended CMOS bank; none while the device
 // is not open or when the index write, the delay write or the data read

@@ -19,17 +19,18 @@ bool Ddr3(int model) { return model >= 23 && model <= 35; }
 constexpr uint8_t kSmbiosDdr3 = 0x18;
 constexpr uint8_t kSmbiosDdr4 = 0x1A;
 
-// DDR3-1600 11-11-11-28, as such modules are sold.
+// DDR3-1600 with 11-12-13-28: each timing its own value, so that one read
+// from another's place shows.
 DramTimings Ddr3Timings() {
   DramTimings t;
   t.cl = 11;
-  t.rcd = 11;
-  t.rp = 11;
+  t.rcd = 12;
+  t.rp = 13;
   t.ras = 28;
   t.rrd = 6;
   t.faw = 24;
   t.cwl = 8;
-  t.wr = 12;
+  t.wr = 16;
   t.rfc = 208;
   t.command_rate = 0;
   return t;

@@ -27,15 +27,23 @@ void MchBarMemoryController::SetTimings(unsigned channel, const DramTimings& t) 
 }
 
 MchBarMemoryController& AttachMchBarMemory(Machine& machine, const MchBarMemorySetup& setup) {
-  PciFunction* host = machine.pci().Find(PciAddress(0, 0, 0));
-  const uint64_t mchbar = host ? host->Get32(0x48) & 0xFFFF8000u : Machine::kDefaultMchBar & 0xFFFF8000u;
-  const uint64_t base = mchbar + MchBarMemoryController::kWindowOffset;
+  const uint64_t base = HostBridgeMchBar(machine) + MchBarMemoryController::kWindowOffset;
   machine.memory().Unmap(base);
   auto& controller = machine.memory().Map<MchBarMemoryController>(base, MchBarMemoryController::kWindowSize);
   for (unsigned channel = 0; channel < 2; ++channel) controller.SetTimings(channel, setup.timings);
-  machine.memory().Poke32(mchbar + kMchBarMemoryClockOffset,
-                          (setup.ratio & 0xF) | (setup.reference_100mhz ? 1u << 4 : 0u));
+  SetMchBarMemoryClock(machine, setup.ratio, setup.reference_100mhz);
   return controller;
+}
+
+uint64_t HostBridgeMchBar(Machine& machine) {
+  const PciFunction* host = machine.pci().Find(PciAddress(0, 0, 0));
+  if (!host) return Machine::kDefaultMchBar & 0xFFFF8000u;
+  return uint64_t{host->Get32(0x4C)} << 32 | (host->Get32(0x48) & 0xFFFF8000u);
+}
+
+void SetMchBarMemoryClock(Machine& machine, uint32_t ratio, bool reference_100mhz) {
+  machine.memory().Poke32(HostBridgeMchBar(machine) + kMchBarMemoryClockOffset,
+                          (ratio & 0xF) | (reference_100mhz ? 1u << 4 : 0u));
 }
 
 }  // namespace Tamber_Sim

@@ -51,4 +51,10 @@ inline constexpr uint64_t kMchBarMemoryClockOffset = 0x5E00;
 // with both channels running `timings`, and writes the clock word.
 MchBarMemoryController& AttachMchBarMemory(Machine& machine, const MchBarMemorySetup& setup = {});
 
+// The host bridge's MCHBAR (registers 0x48 and 0x4C of 0:0.0, the low 15 bits
+// cleared); the machine's default without a host bridge.
+uint64_t HostBridgeMchBar(Machine& machine);
+// Writes the memory-clock word at MCHBAR + 0x5E00.
+void SetMchBarMemoryClock(Machine& machine, uint32_t ratio, bool reference_100mhz);
+
 }  // namespace Tamber_Sim

@@ -2,16 +2,14 @@
 
 #include "sim/cpu/oc_mailbox.h"
 #include "sim/devices/hedt_memory_channel.h"
+#include "sim/devices/mchbar_memory_controller.h"
 #include "sim/devices/pci_config_window.h"
 #include "sim/machine.h"
 
 namespace Tamber_Sim {
 
 ClientMemoryController& AttachClientMemory(Machine& machine, const ClientMemorySetup& setup) {
-  PciFunction* host = machine.pci().Find(PciAddress(0, 0, 0));
-  const uint64_t mchbar = host ? (host->Get32(0x48) & 0xFFFF8000u) | uint64_t{host->Get32(0x4C)} << 32
-                               : Machine::kDefaultMchBar & 0xFFFF8000u;
-  const uint64_t base = mchbar + ClientMemoryController::kWindowOffset;
+  const uint64_t base = HostBridgeMchBar(machine) + ClientMemoryController::kWindowOffset;
   machine.memory().Unmap(base);
   auto& controller = machine.memory().Map<ClientMemoryController>(base, ClientMemoryController::kWindowSize);
   for (unsigned channel = 0; channel < 2; ++channel) controller.SetTimings(channel, setup.timings);

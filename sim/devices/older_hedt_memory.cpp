@@ -1,5 +1,6 @@
 #include "sim/devices/older_hedt_memory.h"
 
+#include "sim/devices/mchbar_memory_controller.h"
 #include "sim/devices/pci_config_window.h"
 #include "sim/machine.h"
 
@@ -22,6 +23,7 @@ void AttachOlderHedtMemory(Machine& machine, const OlderHedtMemorySetup& setup) 
 
   machine.memory().Unmap(kOlderHedtConfigWindow);
   machine.memory().Map<PciConfigWindow>(kOlderHedtConfigWindow, PciConfigWindow::kSize, pci);
+  SetMchBarMemoryClock(machine, setup.mchbar_clock_ratio, true);
 }
 
 }  // namespace Tamber_Sim

@@ -31,11 +31,15 @@ class OlderHedtMemoryChannel final : public PciFunction {
 // `populated`, its slot-presence registers (bus 255, device 15, function
 // 2 + c, bit 14 of register 0x80) and its timing function (bus 255, device
 // 16, function 4, 5, 0, 1 by channel); and the memory-mapped configuration
-// window at 0xD0000000 over the PCI space.
+// window at 0xD0000000 over the PCI space. The host bridge's MCHBAR window
+// (which must be set) holds the memory-clock word too: `mchbar_clock_ratio`
+// at the 100 MHz reference gives the clock the ratio above does (8 x 100
+// MHz = 12 x 66.7 MHz).
 struct OlderHedtMemorySetup {
   DramTimings timings;
   uint32_t ratio = 12;
   uint8_t populated = 0xF;
+  uint32_t mchbar_clock_ratio = 8;
 };
 inline constexpr uint64_t kOlderHedtConfigWindow = 0xD0000000;
 void AttachOlderHedtMemory(Machine& machine, const OlderHedtMemorySetup& setup = {});

@@ -59,7 +59,7 @@ TEST_F(MemoryPageTest, HighEndBoardTakesTheOtherReader) {
                      "RAS# Precharge (tRP)", "Cycle Time (tRAS)", "Row to Row Delay (tRRD)",
                      "Four Activate Window (tFAW)", "CAS# Write Latency (tCWL)", "Command Rate (CR)",
                      "Write Recovery Time", "Refresh Cmd Delay (tRFC)"}));
-  EXPECT_EQ(RowValues(*page), (Strings{"800.0 MHz", "1:16", "16 clocks", "18 clocks", "18 clocks", "36 clocks",
+  EXPECT_EQ(RowValues(*page), (Strings{"800.0 MHz", "1:16", "16 clocks", "18 clocks", "17 clocks", "36 clocks",
                                        "6 clocks", "26 clocks", "14 clocks", "2T", "20 clocks", "467 clocks"}));
   EXPECT_EQ(Texts(*page, 1301, 1303), (Strings{"DDR4", "Quad", "32 GBytes"}));
 }
@@ -164,18 +164,46 @@ struct MchBarCase {
 };
 
 TEST_F(MemoryPageTest, HaswellBoardReadsTheMchBarRegisters) {
-  const MchBarCase cases[] = {{0x06, {"798.0 MHz", "1:6"}}, {0x16, {"600.0 MHz", "1:6"}}};
+  // A ratio of 0 gives no clock rather than 0 MHz.
+  const MchBarCase cases[] = {
+      {0x06, {"798.0 MHz", "1:6"}}, {0x16, {"600.0 MHz", "1:6"}}, {0x10, {"", "1:0"}}, {0x00, {"", "1:0"}}};
   for (const MchBarCase& c : cases) {
     SCOPED_TRACE(c.clock_word);
     UseBoard(25, [](Tamber_Sim::BoardDescription&) {}, [&c](Tamber_Sim::Machine& m) {
       m.memory().Poke32(0xFED10000 + Tamber_Sim::kMchBarMemoryClockOffset, c.clock_word);
     });
     auto page = MakePage<CMemory>();
-    EXPECT_EQ(RowValues(*page), (Strings{c.rows01[0], c.rows01[1], "11 clocks", "11 clocks", "11 clocks",
+    EXPECT_EQ(RowValues(*page), (Strings{c.rows01[0], c.rows01[1], "11 clocks", "12 clocks", "13 clocks",
                                          "28 clocks", "208 clocks", "1T", "24 clocks", "", "8 clocks",
                                          "6 clocks"}));
     EXPECT_FALSE(page->GetDlgItem(1323).IsWindowEnabled());
     EXPECT_EQ(page->GetDlgItemText(1323), "Write Recovery Time (tWR)");
+    EXPECT_EQ(Texts(*page, 1301, 1303), (Strings{"DDR3", "Dual", "16 GBytes"}));
+    page.reset();
+    TearDown();
+    SetUp();
+  }
+}
+
+// An MCHBAR above 4 GiB, or one whose high half cannot be read, has no
+// address the page reads through: nothing is shown rather than what the
+// registers below 4 GiB hold.
+TEST_F(MemoryPageTest, HaswellBoardReadsNothingWithoutAnMchBarBelowFourGigabytes) {
+  struct Case {
+    const char* name;
+    uint32_t high;
+    bool high_unreadable;
+  };
+  const Case cases[] = {{"above 4 GiB", 0x1, false}, {"high half unreadable", 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseBoard(25, [](Tamber_Sim::BoardDescription&) {}, [&c](Tamber_Sim::Machine& m) {
+      m.pci().Find(0)->Set32(0x4C, c.high);
+      if (c.high_unreadable) m.faults().FailPciRead(0, 0x4C);
+    });
+    auto page = MakePage<CMemory>();
+    page->OnTimerTick();
+    EXPECT_EQ(RowValues(*page), Strings(12, ""));
     EXPECT_EQ(Texts(*page, 1301, 1303), (Strings{"DDR3", "Dual", "16 GBytes"}));
     page.reset();
     TearDown();

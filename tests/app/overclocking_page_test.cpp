@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/memory_page.h"
 #include "app/pages.h"
 #include "resources/resources.h"
 #include "page_fixture.h"
@@ -16,6 +17,7 @@
 #include "board/memory/imemory.h"
 #include "sim/clock/clock_chips.h"
 #include "sim/cpu/oc_mailbox.h"
+#include "sim/devices/mchbar_memory_controller.h"
 #include "sim/msr.h"
 #include "sim/smbus/host_controller.h"
 
@@ -784,6 +786,57 @@ TEST_F(OverclockingPageTest, BoardSevenDerivesItsSelectionRow) {
   ASSERT_TRUE(Testing::FireTimer(*page_, C::kTimer));
   EXPECT_EQ(Text(C::IDC_CURRENT_BCLK), "0.00");
   EXPECT_EQ(Text(C::IDC_SELECTION_RAM), ram);
+}
+
+// The current RAM clock follows the Memory page's rule. Boards 3 and 36
+// have no clock generator: board 3's reader needs none, board 36's MCHBAR
+// word does and shows nothing rather than 0. Board 30 reads its MCHBAR word
+// at its clock chip's base clock: the clock its Memory page shows.
+TEST_F(OverclockingPageTest, TheRamClockIsTheOneTheMemoryPageShows) {
+  struct Case {
+    int board;
+    const char* ram;
+  };
+  // Board 3: 20 x 133 MHz at the processor's recorded base clock, a little
+  // under 100 MHz.
+  const Case cases[] = {{3, "1332.7"}, {30, "800.3"}, {36, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.board);
+    Reset();
+    UseBoard(c.board);
+    Show();
+    EXPECT_EQ(Text(C::IDC_CURRENT_RAM), c.ram);
+    auto memory = MakePage<CMemory>();
+    EXPECT_EQ(memory->GetDlgItemText(1306), *c.ram ? std::string(c.ram) + " MHz" : "");
+    memory.reset();
+  }
+}
+
+// A base clock that is not known, an MCHBAR word whose ratio is 0 and an
+// MCHBAR the driver cannot address below 4 GiB each give no RAM clock.
+TEST_F(OverclockingPageTest, WithoutABaseClockRatioOrWindowTheRamClockShowsNothing) {
+  struct Case {
+    const char* name;
+    int board;
+    std::function<void()> fault;
+  };
+  const Case cases[] = {
+      {"clock chip silent", 30, [this] { ClockChip().FailNoAck(); }},
+      {"no clock generator", 36,
+       [this] { machine().memory().Poke32(kMchBar + Tamber_Sim::kMchBarMemoryClockOffset, 0x18); }},
+      {"ratio 0", 30, [this] { machine().memory().Poke32(kMchBar + Tamber_Sim::kMchBarMemoryClockOffset, 0x10); }},
+      {"MCHBAR above 4 GiB", 30, [this] { machine().pci().Find(0)->Set32(0x4C, 1); }},
+      {"high half unreadable", 30, [this] { machine().faults().FailPciRead(0, 0x4C); }},
+      {"board 7's reader, clock chip silent", 7, [this] { ClockChip().FailNoAck(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    UseBoard(c.board);
+    c.fault();
+    Show();
+    EXPECT_EQ(Text(C::IDC_CURRENT_RAM), "");
+  }
 }
 
 TEST(OverclockingPageTemplate, HoldsEveryControlWithItsFlags) {

@@ -14,6 +14,7 @@
 #include "sim/boards/board_fixture.h"
 #include "sim/clock/clock_library.h"
 #include "sim/cpu/presets.h"
+#include "sim/devices/hedt_memory_channel.h"
 #include "sim/devices/memory_controllers.h"
 #include "sim/machine.h"
 #include "sim/smbios/table_builder.h"
@@ -27,6 +28,49 @@ using Tamber_Sim::CpuPreset;
 using Tamber_Sim::DramTimings;
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+// Timings whose fields each hold their own value, and differ from channel
+// to channel (`c`, 0 to 3): a field read from another field's place, or
+// from another channel's registers, shows. Every value fits the narrowest
+// field the controllers give it.
+DramTimings DistinctTimings(uint32_t c) {
+  DramTimings t;
+  t.command_rate = 3 - c;
+  t.wr = 2 + c;
+  t.rrd = 4 + c;
+  t.rrd_s = 8 + c;
+  t.rrd_l = 12 + c;
+  t.rcd = 16 + c;
+  t.rp = 20 + c;
+  t.cl = 24 + c;
+  t.cwl = 28 + c;
+  t.ras = 36 + c;
+  t.faw = 44 + c;
+  t.rfc = 400 + c;
+  return t;
+}
+
+// Each id a reader gives for a channel and the field of the timings it
+// shows. The client controller's command-rate codes 2 and 3 come back as
+// they went in.
+struct Field {
+  int32_t id;
+  uint32_t DramTimings::*value;
+};
+const Field kZ170Fields[] = {
+    {kCasLatency, &DramTimings::cl},           {kRasToCasDelay, &DramTimings::rcd},
+    {kCycleTime, &DramTimings::ras},           {kRowToRowDelayShort, &DramTimings::rrd_s},
+    {kRowToRowDelayLong, &DramTimings::rrd_l}, {kFourActivateWindow, &DramTimings::faw},
+    {kCasWriteLatency, &DramTimings::cwl},     {kCommandRate, &DramTimings::command_rate},
+    {kRefreshDelay, &DramTimings::rfc},
+};
+const Field kZq33Fields[] = {
+    {kCasLatency, &DramTimings::cl},          {kRasToCasDelay, &DramTimings::rcd},
+    {kRasPrecharge, &DramTimings::rp},        {kCycleTime, &DramTimings::ras},
+    {kRowToRowDelay, &DramTimings::rrd},      {kFourActivateWindow, &DramTimings::faw},
+    {kCasWriteLatency, &DramTimings::cwl},    {kCommandRate, &DramTimings::command_rate},
+    {kWriteRecovery, &DramTimings::wr},       {kRefreshDelay, &DramTimings::rfc},
+};
 
 class MemoryTest : public SimulatedMachineTest {
  protected:
@@ -99,26 +143,48 @@ TEST_F(MemoryTest, Z170WithoutTheMemoryRatioHasNoDramClock) {
   for (int32_t id : {kMemoryRatio, kChannelCount, kDramClock}) EXPECT_EQ(Value(memory, id), kNone) << id;
 }
 
-TEST_F(MemoryTest, Z170ReadsBothChannelsTimings) {
-  Install(CpuPreset::kCoffeeLake, 3);
-  DramTimings t;
-  Tamber_Sim::AttachClientMemory(machine(), {t, 20, false, 2});
-  Z170Memory memory;
-  for (int32_t channel : {0, 1}) {
-    SCOPED_TRACE(channel);
-    EXPECT_EQ(Channel(memory, channel, kCasLatency), t.cl);
-    EXPECT_EQ(Channel(memory, channel, kRasToCasDelay), t.rcd);
-    EXPECT_EQ(Channel(memory, channel, kCycleTime), t.ras);
-    EXPECT_EQ(Channel(memory, channel, kRowToRowDelayShort), t.rrd_s);
-    EXPECT_EQ(Channel(memory, channel, kRowToRowDelayLong), t.rrd_l);
-    EXPECT_EQ(Channel(memory, channel, kFourActivateWindow), t.faw);
-    EXPECT_EQ(Channel(memory, channel, kCasWriteLatency), t.cwl);
-    EXPECT_EQ(Channel(memory, channel, kCommandRate), 2u);
-    EXPECT_EQ(Channel(memory, channel, kRefreshDelay), t.rfc);
-    EXPECT_EQ(Channel(memory, channel, kRasPrecharge), kNone);
+// Each channel's own timings, at the MCHBAR both halves of the host
+// bridge's register give; where the high half cannot be read the window's
+// place is not known, and nothing is read rather than the registers below
+// 4 GiB (which hold other timings here).
+TEST_F(MemoryTest, Z170ReadsEachChannelsTimingsAtTheWholeMchBar) {
+  struct Case {
+    const char* name;
+    uint32_t high;
+    bool high_unreadable;
+    bool read;
+  };
+  const Case cases[] = {
+      {"below 4 GiB", 0, false, true},
+      {"above 4 GiB", 0x2, false, true},
+      {"high half unreadable", 0x2, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Install(CpuPreset::kCoffeeLake, 3);
+    // Below 4 GiB, channels 0 and 1 run the timings of channels 2 and 3.
+    Tamber_Sim::ClientMemoryController& low = Tamber_Sim::AttachClientMemory(machine());
+    for (unsigned channel = 0; channel < 2; ++channel) low.SetTimings(channel, DistinctTimings(channel + 2));
+    machine().pci().Find(0)->Set32(0x4C, c.high);
+    Tamber_Sim::ClientMemoryController& controller = Tamber_Sim::AttachClientMemory(machine());
+    for (unsigned channel = 0; channel < 2; ++channel) controller.SetTimings(channel, DistinctTimings(channel));
+    if (c.high_unreadable) machine().faults().FailPciRead(0, 0x4C);
+    Z170Memory memory;
+    for (int32_t channel : {0, 1}) {
+      const DramTimings t = DistinctTimings(static_cast<uint32_t>(channel));
+      for (const Field& field : kZ170Fields)
+        EXPECT_EQ(Channel(memory, channel, field.id), c.read ? t.*field.value : kNone)
+            << "channel " << channel << " id " << field.id;
+      EXPECT_EQ(Channel(memory, channel, kRasPrecharge), kNone);
+    }
+    EXPECT_EQ(Value(memory, kMemoryRatio), 16u);
+    EXPECT_EQ(Channel(memory, 2, kCasLatency), kNone);
+    EXPECT_EQ(Channel(memory, -1, kCasLatency), kNone);
+    machine().faults().Clear();
+    Tamber_Hardware::ResetProcessWideState();
+    TearDown();
+    SetUp();
   }
-  EXPECT_EQ(Channel(memory, 2, kCasLatency), kNone);
-  EXPECT_EQ(Channel(memory, -1, kCasLatency), kNone);
 }
 
 TEST_F(MemoryTest, Z170RecodesTheCommandRateAndRaisesTcwlOnLaterBoards) {
@@ -193,22 +259,19 @@ TEST_F(MemoryTest, Zq33ReferenceCodes) {
 
 TEST_F(MemoryTest, Zq33ReadsItsChannelsThroughTheConfigurationWindow) {
   Install(CpuPreset::kBroadwellE, 3, {8192, 8192, 8192, 8192});
-  DramTimings t;
-  t.command_rate = 1;
-  Tamber_Sim::AttachHedtMemory(machine(), {t});
+  Tamber_Sim::AttachHedtMemory(machine());
+  // Each channel its own timings (devices 20, 20, 21, 21, functions 0, 1, 0, 1).
+  for (uint32_t channel = 0; channel < 4; ++channel) {
+    auto* function = dynamic_cast<Tamber_Sim::HedtMemoryChannel*>(
+        machine().pci().Find(Tamber_Sim::PciAddress(255, channel < 2 ? 20 : 21, channel % 2)));
+    ASSERT_NE(function, nullptr) << channel;
+    function->SetTimings(DistinctTimings(channel));
+  }
   Zq33Memory memory;
   for (int32_t channel = 0; channel < 4; ++channel) {
-    SCOPED_TRACE(channel);
-    EXPECT_EQ(Channel(memory, channel, kCasLatency), t.cl);
-    EXPECT_EQ(Channel(memory, channel, kRasToCasDelay), t.rcd);
-    EXPECT_EQ(Channel(memory, channel, kRasPrecharge), t.rp);
-    EXPECT_EQ(Channel(memory, channel, kCycleTime), t.ras);
-    EXPECT_EQ(Channel(memory, channel, kRowToRowDelay), t.rrd);
-    EXPECT_EQ(Channel(memory, channel, kFourActivateWindow), t.faw);
-    EXPECT_EQ(Channel(memory, channel, kCasWriteLatency), t.cwl);
-    EXPECT_EQ(Channel(memory, channel, kCommandRate), 1u);  // 1.5T, as read
-    EXPECT_EQ(Channel(memory, channel, kWriteRecovery), t.wr);
-    EXPECT_EQ(Channel(memory, channel, kRefreshDelay), t.rfc);
+    const DramTimings t = DistinctTimings(static_cast<uint32_t>(channel));
+    for (const Field& field : kZq33Fields)
+      EXPECT_EQ(Channel(memory, channel, field.id), t.*field.value) << "channel " << channel << " id " << field.id;
   }
   EXPECT_EQ(Value(memory, kFirstChannel), 0u);
   EXPECT_EQ(Channel(memory, 4, kCasLatency), kNone);

@@ -45,6 +45,7 @@ std::vector<Operation> DriverOperations() {
       {"WritePciConfig", [] { return Ring0::WritePciConfig(0, 0x40, 4, 1); }},
       {"WritePciConfigByte", [] { return Ring0::WritePciConfigByte(40); }},
       {"GetMchBar", [] { uint32_t v = 0; return Ring0::GetMchBar(&v); }},
+      {"GetMchBar64", [] { uint64_t v = 0; return Ring0::GetMchBar64(&v); }},
       {"ReadExtendedCmosByte", [] { return Ring0::ReadExtendedCmosByte().has_value(); }},
   };
 }
@@ -153,29 +154,49 @@ TEST_F(Ring0AccessTest, PciReadOfAnAbsentFunctionFailsAndLeavesTheValue) {
   EXPECT_EQ(machine().log().Entries({AccessKind::kPciRead}).size(), 1u);
 }
 
-TEST_F(Ring0AccessTest, MchBarNeedsItsEnableBit) {
+TEST_F(Ring0AccessTest, MchBarNeedsItsEnableBitAndBothHalves) {
   struct Case {
-    uint32_t reg;
-    bool ok;
-    uint32_t base;
+    uint32_t low, high;
+    bool ok64;
+    uint64_t base64;
+    bool ok32;  // the 32-bit form: only a base below 4 GiB
   };
   const Case cases[] = {
-      {0xFED10001, true, 0xFED10000},
-      {0xFED17FFF, true, 0xFED10000},  // the low 15 bits go
-      {0xFED10000, false, 0},
-      {0x00000001, true, 0},
+      {0xFED10001, 0, true, 0xFED10000, true},
+      {0xFED17FFF, 0, true, 0xFED10000, true},  // the low 15 bits go
+      {0xFED10000, 0, false, 0, false},
+      {0x00000001, 0, true, 0, true},
+      {0xFED10001, 0x2, true, 0x2FED10000, false},  // no truncated address
+      {0xFED10000, 0x2, false, 0, false},
   };
   OpenDriver();
   for (const Case& c : cases) {
-    machine().pci().Find(0)->Set32(0x48, c.reg);
+    SCOPED_TRACE(testing::Message() << std::hex << c.high << ":" << c.low);
+    machine().pci().Find(0)->Set32(0x48, c.low);
+    machine().pci().Find(0)->Set32(0x4C, c.high);
+    uint64_t base64 = 0xDEAD;
+    EXPECT_EQ(Ring0::GetMchBar64(&base64), c.ok64);
+    EXPECT_EQ(base64, c.ok64 ? c.base64 : 0xDEADu);
     uint32_t base = 0xDEAD;
-    EXPECT_EQ(Ring0::GetMchBar(&base), c.ok) << std::hex << c.reg;
-    EXPECT_EQ(base, c.ok ? c.base : 0xDEADu) << std::hex << c.reg;
+    EXPECT_EQ(Ring0::GetMchBar(&base), c.ok32);
+    EXPECT_EQ(base, c.ok32 ? static_cast<uint32_t>(c.base64) : 0xDEADu);
   }
-  machine().faults().FailPciRead(0, 0x48);
-  uint32_t base = 0;
-  EXPECT_FALSE(Ring0::GetMchBar(&base));
+  // Either half unreadable: no base at all.
+  machine().pci().Find(0)->Set32(0x48, 0xFED10001);
+  machine().pci().Find(0)->Set32(0x4C, 0);
+  for (int failing : {0x48, 0x4C}) {
+    SCOPED_TRACE(failing);
+    machine().faults().FailPciRead(0, failing);
+    uint32_t base = 0xDEAD;
+    uint64_t base64 = 0xDEAD;
+    EXPECT_FALSE(Ring0::GetMchBar(&base));
+    EXPECT_FALSE(Ring0::GetMchBar64(&base64));
+    EXPECT_EQ(base, 0xDEADu);
+    EXPECT_EQ(base64, 0xDEADu);
+    machine().faults().Clear();
+  }
   EXPECT_FALSE(Ring0::GetMchBar(nullptr));
+  EXPECT_FALSE(Ring0::GetMchBar64(nullptr));
 }
 
 TEST_F(Ring0AccessTest, AllCoreRatioByteGoesToRegisterD8OfBusFFDevice10) {
