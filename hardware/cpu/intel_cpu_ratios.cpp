@@ -35,12 +35,29 @@ constexpr uint8_t kWorkerRatioLimit = 80;
 constexpr uint32_t kHaswellEPauseMs = 500;
 constexpr int32_t kMaxRatio = 255;
 constexpr int32_t kMaxRingRatio = 0x7F;  // MSR 0x620 bits 6:0
+// The Overclocking page's ratio sliders start with this range and keep it
+// when the processor reports no limits.
+constexpr int32_t kPresetRatioMinimum = 8;
+constexpr int32_t kPresetRatioMaximum = 80;
 
 std::atomic<int> g_worker_wait_ms{IntelCPU::kRatioWorkerWaitMs};
 
 bool FitsRatio(int64_t ratio) { return ratio >= 0 && ratio <= kMaxRatio; }
 bool BoardClockChip(Tamber_Hardware::BoardModel board) { return board >= 7 && board <= 9; }
 uint8_t Byte(uint64_t value, size_t index) { return static_cast<uint8_t>(value >> (8 * index)); }
+
+// The range a saved core, ring or all-core ratio must lie in to be used: the
+// processor's own limits, as the ratio sliders have them.
+struct RatioRange {
+  int32_t minimum = kPresetRatioMinimum;
+  int32_t maximum = kPresetRatioMaximum;
+};
+
+RatioRange SavedRatioRange(IntelCPU& cpu) {
+  uint32_t minimum = 0, maximum = 0;
+  if (!cpu.GetRatioLimits(&minimum, &maximum, nullptr)) return {};
+  return {static_cast<int32_t>(minimum), static_cast<int32_t>(maximum)};
+}
 
 // Holds the process affinity for a scope and gives the saved mask back on
 // every way out.
@@ -238,7 +255,9 @@ void IntelCPU::ReadRatioState() {
     return;
   }
   all_core_ratio_available_ = 1;
-  const int32_t saved = SavedValue(RatioKey("OrloTamberRatio"), static_cast<int32_t>(all_core), 0, kMaxRatio);
+  const RatioRange range = SavedRatioRange(*this);
+  const int32_t saved =
+      SavedValue(RatioKey("OrloTamberRatio"), static_cast<int32_t>(all_core), range.minimum, range.maximum);
   if (static_cast<uint32_t>(saved) != all_core)
     SetOrloTamberRatio(static_cast<uint32_t>(saved));
   else
@@ -274,9 +293,11 @@ void IntelCPU::ReadStartupRatiosSkylakeX() {
 }
 
 void IntelCPU::RestoreSavedCoreRatios() {
+  // A core whose saved ratio is out of range keeps the ratio it has.
+  const RatioRange range = SavedRatioRange(*this);
   bool differs = false;
   for (size_t core = 0; core < core_ratios_.size(); ++core) {
-    const int32_t saved = SavedValue(CoreRatioKey(core), core_ratios_[core], 0, kMaxRatio);
+    const int32_t saved = SavedValue(CoreRatioKey(core), core_ratios_[core], range.minimum, range.maximum);
     if (saved != core_ratios_[core]) differs = true;
     core_ratios_[core] = saved;
   }
@@ -286,7 +307,9 @@ void IntelCPU::RestoreSavedCoreRatios() {
 
 void IntelCPU::RestoreRingRatioAndTurbo() {
   const uint32_t ring = GetRingRatio(ValueSource::Hardware);
-  const int32_t saved_ring = SavedValue(RatioKey("RingRatio"), static_cast<int32_t>(ring), 0, kMaxRatio);
+  const RatioRange range = SavedRatioRange(*this);
+  const int32_t saved_ring =
+      SavedValue(RatioKey("RingRatio"), static_cast<int32_t>(ring), range.minimum, range.maximum);
   if (static_cast<uint32_t>(saved_ring) != ring)
     SetRingRatio(static_cast<uint32_t>(saved_ring));
   else
@@ -304,8 +327,9 @@ void IntelCPU::RestoreRingRatioAndTurbo() {
 
 std::vector<int32_t>& IntelCPU::GetCoreRatios(ValueSource source) {
   if (source == ValueSource::Settings) {
+    const RatioRange range = SavedRatioRange(*this);
     for (size_t core = 0; core < core_ratios_.size(); ++core)
-      core_ratios_[core] = SavedValue(CoreRatioKey(core), core_ratios_[core], 0, kMaxRatio);
+      core_ratios_[core] = SavedValue(CoreRatioKey(core), core_ratios_[core], range.minimum, range.maximum);
   } else if (source == ValueSource::Hardware) {
     uint64_t limits = 0;
     if (ReadPackageMsr64(kMsrTurboRatioLimit, &limits))
@@ -497,9 +521,11 @@ size_t IntelCPU::PendingRatioWorkers() {
 
 uint32_t IntelCPU::GetOrloTamberRatio(ValueSource source) {
   switch (source) {
-    case ValueSource::Settings:
-      return static_cast<uint32_t>(
-          SavedValue(RatioKey("OrloTamberRatio"), static_cast<int32_t>(all_core_ratio_ & 0xFF), 0, kMaxRatio));
+    case ValueSource::Settings: {
+      const RatioRange range = SavedRatioRange(*this);
+      return static_cast<uint32_t>(SavedValue(RatioKey("OrloTamberRatio"), static_cast<int32_t>(all_core_ratio_ & 0xFF),
+                                              range.minimum, range.maximum));
+    }
     case ValueSource::Cached:
       return all_core_ratio_;
     case ValueSource::Hardware: {
@@ -541,9 +567,11 @@ bool IntelCPU::SetOrloTamberRatio(uint32_t ratio) {
 
 uint32_t IntelCPU::GetRingRatio(ValueSource source) {
   switch (source) {
-    case ValueSource::Settings:
-      return static_cast<uint32_t>(SavedValue(RatioKey("RingRatio"), static_cast<int32_t>(ring_ratio_ & 0xFF), 0,
-                                              kMaxRatio));
+    case ValueSource::Settings: {
+      const RatioRange range = SavedRatioRange(*this);
+      return static_cast<uint32_t>(
+          SavedValue(RatioKey("RingRatio"), static_cast<int32_t>(ring_ratio_ & 0xFF), range.minimum, range.maximum));
+    }
     case ValueSource::Cached:
       return ring_ratio_;
     case ValueSource::Hardware: {
