@@ -41,6 +41,13 @@ constexpr int32_t kPresetRatioMinimum = 8;
 constexpr int32_t kPresetRatioMaximum = 80;
 
 std::atomic<int> g_worker_wait_ms{IntelCPU::kRatioWorkerWaitMs};
+// MailboxFree waits for the workers of every processor.
+constexpr uint32_t kEveryProcessor = ~0u;
+
+// The end of a bounded wait for the ratio-limit workers that starts now.
+std::chrono::steady_clock::time_point WorkerDeadline() {
+  return std::chrono::steady_clock::now() + std::chrono::milliseconds(g_worker_wait_ms.load());
+}
 
 bool FitsRatio(int64_t ratio) { return ratio >= 0 && ratio <= kMaxRatio; }
 bool BoardClockChip(Tamber_Hardware::BoardModel board) { return board >= 7 && board <= 9; }
@@ -79,14 +86,29 @@ class ProcessAffinityScope {
 
 }  // namespace
 
-// One ratio-limit worker: its thread and the flag it raises when its body
-// has ended.
+// One ratio-limit worker: its thread, the flag it raises when its body has
+// ended and whether its mailbox request went through.
 struct IntelCPU::RatioWorker {
   uint32_t processor = 0;
   std::mutex lock;
   std::condition_variable ended;
   bool done = false;
+  bool raised = false;
   std::unique_ptr<Tamber_Platform::IThread> thread;  // joins when destroyed
+
+  // True when the body has ended by `deadline`.
+  bool EndedBy(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock<std::mutex> guard(lock);
+    return ended.wait_until(guard, deadline, [this] { return done; });
+  }
+  bool Ended() {
+    std::lock_guard<std::mutex> guard(lock);
+    return done;
+  }
+  bool Raised() {
+    std::lock_guard<std::mutex> guard(lock);
+    return done && raised;
+  }
 };
 
 // --- Helpers ----------------------------------------------------------------
@@ -439,72 +461,100 @@ bool IntelCPU::CommitHaswellE() {
 }
 
 bool IntelCPU::CommitBroadwellE() {
-  bool result = true;
+  bool written = true;
   if (core_ratios_.size() >= 9) {
     uint64_t value = 0;
     for (size_t i = std::min<size_t>(core_ratios_.size(), 16); i-- > 8;)
       value = value << 8 | static_cast<uint64_t>(core_ratios_[i]);
-    result = WritePackageMsr64(kMsrTurboRatioLimit1, value);
+    written = WritePackageMsr64(kMsrTurboRatioLimit1, value);
   }
-  StartRatioLimitThreads();
-  if (!result || core_ratios_.empty()) return result;
+  // Every worker has ended or run out of its wait here.
+  const bool limits_raised = StartRatioLimitThreads();
+  if (!written) return false;
+  if (core_ratios_.empty()) return limits_raised;
   // The IA domain's ratio is raised to the first core's when it is lower.
   ThreadAffinityScope pin(FirstThread().GetAffinityMask());
   // A worker still running on this processor: the IA ratio cannot be
   // checked.
   if (!pin.ok() || !MailboxFree(CurrentProcessor())) return false;
   uint32_t data = 0;
-  if (!Ring0::ReadOcMailbox(Ring0::kOcReadDomainConfig, kDomainIa, &data)) return result;
-  if ((data & 0xFF) >= static_cast<uint32_t>(core_ratios_[0])) return result;
-  return Ring0::WriteOcMailbox(Ring0::kOcWriteDomainConfig, kDomainIa,
-                               Ring0::WithOcRatio(data, static_cast<uint8_t>(core_ratios_[0])));
+  if (!Ring0::ReadOcMailbox(Ring0::kOcReadDomainConfig, kDomainIa, &data)) return false;
+  if ((data & 0xFF) >= static_cast<uint32_t>(core_ratios_[0])) return limits_raised;
+  const bool raised = Ring0::WriteOcMailbox(Ring0::kOcWriteDomainConfig, kDomainIa,
+                                            Ring0::WithOcRatio(data, static_cast<uint8_t>(core_ratios_[0])));
+  return raised && limits_raised;
 }
 
 // --- Ratio-limit workers ------------------------------------------------------
 
-uint32_t IntelCPU::RatioLimitThreadProc() {
+namespace {
+
+// The worker's request on the processor it runs on: that core's ratio limit
+// goes to 80.
+bool RaiseCoreRatioLimit() {
   uint32_t data = 0;
-  if (Ring0::ReadOcMailbox(Ring0::kOcReadCoreRatioLimit, 0, &data))
-    Ring0::WriteOcMailbox(Ring0::kOcWriteCoreRatioLimit, 0, Ring0::WithOcRatio(data, kWorkerRatioLimit));
+  return Ring0::ReadOcMailbox(Ring0::kOcReadCoreRatioLimit, 0, &data) &&
+         Ring0::WriteOcMailbox(Ring0::kOcWriteCoreRatioLimit, 0, Ring0::WithOcRatio(data, kWorkerRatioLimit));
+}
+
+}  // namespace
+
+uint32_t IntelCPU::RatioLimitThreadProc() {
+  RaiseCoreRatioLimit();
   return 0;
 }
 
-void IntelCPU::StartRatioLimitThreads() {
+bool IntelCPU::StartRatioLimitThreads() {
+  bool all = true;
+  std::vector<std::shared_ptr<RatioWorker>> started;
   for (size_t core = 0; core < LoopCores(); ++core) {
     const uint32_t processor = topology_.FirstProcessor(core);
-    // One worker per processor at a time.
-    if (!MailboxFree(processor)) continue;
+    // One worker per processor at a time: a core whose processor is still
+    // busy with an earlier worker is not raised this time.
+    if (!MailboxFree(processor)) {
+      all = false;
+      continue;
+    }
     auto worker = std::make_shared<RatioWorker>();
     worker->processor = processor;
     RatioWorker* raw = worker.get();
     worker->thread = Tamber_Platform::Affinity().StartPinnedThread(topology_.FirstProcessorMask(core), [raw] {
-      RatioLimitThreadProc();
+      const bool raised = RaiseCoreRatioLimit();
       std::lock_guard<std::mutex> guard(raw->lock);
+      raw->raised = raised;
       raw->done = true;
       raw->ended.notify_all();
     });
-    if (worker->thread) ratio_workers_.push_back(std::move(worker));  // a thread that cannot be made is skipped
+    if (!worker->thread) {
+      all = false;  // a thread that cannot be made is skipped
+      continue;
+    }
+    ratio_workers_.push_back(worker);
+    started.push_back(std::move(worker));
   }
+  // The bounded wait for the workers started here; one that has not ended by
+  // then stays in the list and keeps its processor's mailbox to itself.
+  const auto deadline = WorkerDeadline();
+  for (const std::shared_ptr<RatioWorker>& worker : started)
+    if (!worker->EndedBy(deadline) || !worker->Raised()) all = false;
+  return all;
 }
 
 bool IntelCPU::MailboxFree(uint32_t processor) {
   if (ratio_workers_.empty()) return true;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_worker_wait_ms.load());
+  const auto deadline = WorkerDeadline();
   bool free = true;
   for (auto it = ratio_workers_.begin(); it != ratio_workers_.end();) {
     RatioWorker& worker = **it;
-    bool done = false;
-    {
-      std::unique_lock<std::mutex> guard(worker.lock);
-      done = worker.ended.wait_until(guard, deadline, [&worker] { return worker.done; });
-    }
-    if (done) {
+    // Workers on other processors are only looked at, not waited for.
+    const bool on_processor = processor == kEveryProcessor || worker.processor == processor;
+    if (on_processor ? worker.EndedBy(deadline) : worker.Ended()) {
       worker.thread->Join();
       it = ratio_workers_.erase(it);
       continue;
     }
     // Still running: its processor's mailbox is left alone.
-    if (worker.processor == processor) free = false;
+    if (on_processor) free = false;
     ++it;
   }
   return free;
@@ -513,7 +563,7 @@ bool IntelCPU::MailboxFree(uint32_t processor) {
 void IntelCPU::SetRatioWorkerWaitForTesting(int milliseconds) { g_worker_wait_ms = milliseconds; }
 
 size_t IntelCPU::PendingRatioWorkers() {
-  MailboxFree(~0u);
+  MailboxFree(kEveryProcessor);
   return ratio_workers_.size();
 }
 

@@ -275,6 +275,79 @@ TEST_F(IntelRatiosTest, AWorkerThatDoesNotEndKeepsTheOtherTransactionsOffItsProc
   EXPECT_TRUE(cpu.SetCoreRatios(0, nullptr));
 }
 
+// Broadwell-E: SetCoreRatios waits (bounded) for its workers and fails when
+// a core's ratio limit was not raised, whatever stopped it; the other writes
+// are made all the same.
+TEST_F(IntelRatiosTest, BroadwellEFailsWhenACoresRatioLimitWasNotRaised) {
+  using Tamber_Sim::OcMailbox;
+  constexpr uint32_t kLimitWord = 0x1234500, kRaisedWord = 0x1234550;
+  struct Case {
+    const char* name;
+    std::function<void(IntelCPU&, OcMailbox&)> fault;
+    int core_left;          // the core whose limit stays; -1: none or any one
+    unsigned raised_cores;  // once every worker has ended
+    bool ia_raised;
+  };
+  const Case cases[] = {
+      {"a worker's ratio-limit read is refused",
+       [](IntelCPU&, OcMailbox& mailbox) { mailbox.ForceStatus(0x1C, OcMailbox::kStatusUnsupported); }, -1, 7, true},
+      {"a worker's ratio-limit write is refused",
+       [](IntelCPU&, OcMailbox& mailbox) { mailbox.ForceStatus(0x1D, OcMailbox::kStatusLocked); }, -1, 7, true},
+      {"the mailbox of core 2 does not answer",
+       [this](IntelCPU&, OcMailbox&) { machine().faults().FailMsrRead(0x150, 4); }, 2, 7, true},
+      {"no worker can be made for core 2",
+       [this](IntelCPU&, OcMailbox&) { ASSERT_TRUE(machine().affinity().SetProcessMask(0xFFFF & ~0x30u)); }, 2, 7,
+       true},
+      {"core 2's worker does not end within its wait",
+       [](IntelCPU&, OcMailbox& mailbox) { mailbox.HoldCommand(0x1C, 4); }, 2, 8, true},
+      {"core 2 is still busy with an earlier call's worker",
+       [](IntelCPU& cpu, OcMailbox& mailbox) {
+         mailbox.HoldCommand(0x1C, 4);
+         cpu.SetCoreRatios(0, nullptr);
+         mailbox.SetCoreRatioLimitWord(kLimitWord);
+         mailbox.SetDomainConfig(0, 0x20);
+       },
+       2, 8, true},
+      {"the IA domain's ratio cannot be read",
+       [](IntelCPU&, OcMailbox& mailbox) { mailbox.ForceStatus(0x10, OcMailbox::kStatusUnsupported); }, -1, 8, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IntelCPU& cpu = Build(CpuPreset::kBroadwellE, CpuPresetOptions{}.WithCores(8));
+    const uint64_t process_mask = machine().affinity().ProcessMask();
+    OcMailbox& mailbox = *mailbox_;
+    mailbox.SetCoreRatioLimitWord(kLimitWord);
+    mailbox.SetDomainConfig(0, 0x20);  // IA ratio 32, below core 0's
+    IntelCPU::SetRatioWorkerWaitForTesting(200);
+    struct Restore {
+      OcMailbox& mailbox;
+      ~Restore() {
+        mailbox.ReleaseHeldCommand();
+        IntelCPU::SetRatioWorkerWaitForTesting(IntelCPU::kRatioWorkerWaitMs);
+      }
+    } restore{mailbox};
+    cpu.GetCoreRatios(ValueSource::Cached) = {42, 42, 42, 42, 41, 41, 41, 41};
+    c.fault(cpu, mailbox);
+
+    EXPECT_FALSE(cpu.SetCoreRatios(0, nullptr));
+    if (c.core_left >= 0) {
+      EXPECT_EQ(mailbox.CoreRatioLimitWord(0, static_cast<unsigned>(c.core_left)), kLimitWord);
+    }
+    EXPECT_EQ(Peek(0x1AD), 0x292929292A2A2A2Au);
+    EXPECT_EQ(mailbox.DomainConfig(0, 0, 0) & 0xFF, c.ia_raised ? 42u : 32u);
+
+    mailbox.ReleaseHeldCommand();
+    IntelCPU::SetRatioWorkerWaitForTesting(IntelCPU::kRatioWorkerWaitMs);
+    EXPECT_EQ(cpu.PendingRatioWorkers(), 0u);
+    unsigned raised = 0;
+    for (unsigned core = 0; core < 8; ++core) raised += mailbox.CoreRatioLimitWord(0, core) == kRaisedWord ? 1 : 0;
+    EXPECT_EQ(raised, c.raised_cores);
+    machine().faults().Clear();
+    ASSERT_TRUE(machine().affinity().SetProcessMask(process_mask));
+    group_.reset();
+  }
+}
+
 // --- Ratio limits -----------------------------------------------------------
 
 TEST_F(IntelRatiosTest, RatioLimitsByMicroarchitecture) {
