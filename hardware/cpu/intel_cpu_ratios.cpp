@@ -426,12 +426,13 @@ bool IntelCPU::SetCoreRatios(uint32_t skip_refresh, const TurboGroups* groups) {
   if (skylake_x) {
     const bool limits_written = WritePerCoreMailbox(Ring0::kOcReadCoreRatioLimit, Ring0::kOcWriteCoreRatioLimit);
     if (per_core_mode) {
-      // The per-core limits are in place: the turbo limit goes up to the
-      // highest of them on every byte.
+      // The turbo limit goes up to the highest per-core limit on every byte,
+      // also when a core's limit was refused: 0x1AD must not stay 0.
       const int32_t highest =
           core_ratios_.empty() ? 0 : *std::max_element(core_ratios_.begin(), core_ratios_.end());
-      result = limits_written &&
-               WritePackageMsr64(kMsrTurboRatioLimit, static_cast<uint64_t>(highest) * 0x0101010101010101ull);
+      const bool turbo_limit_written =
+          WritePackageMsr64(kMsrTurboRatioLimit, static_cast<uint64_t>(highest) * 0x0101010101010101ull);
+      result = limits_written && turbo_limit_written;
     } else {
       result = result && limits_written;
     }

@@ -348,6 +348,39 @@ TEST_F(IntelRatiosTest, BroadwellEFailsWhenACoresRatioLimitWasNotRaised) {
   }
 }
 
+// Skylake-X per-core mode: the turbo limit (every byte of MSR 0x1AD the
+// highest ratio) is written even when a core's limit was refused, so that
+// the 0 written before it does not stay.
+TEST_F(IntelRatiosTest, SkylakeXPerCoreModeWritesTheTurboLimitWhateverTheCoresResult) {
+  struct Case {
+    const char* name;
+    std::function<void()> fault;
+  };
+  const Case cases[] = {
+      {"core 2's mailbox refuses", [this] { machine().faults().FailMsrWrite(0x150, 4); }},
+      {"every core's limit is locked", [this] { mailbox_->SetLocked(true); }},
+      {"the process cannot be moved to the cores", [this] { machine().affinity().RefuseProcessMasks(true); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    before_build = [&] { Poke(0x1AE, 0); };
+    IntelCPU& cpu = Build(CpuPreset::kSkylakeX);
+    before_build = nullptr;
+    ASSERT_EQ(cpu.GetPerCoreRatioMode(), 1u);
+    cpu.GetCoreRatios(ValueSource::Cached) = {44, 45, 43, 43, 42, 41};
+    c.fault();
+    EXPECT_FALSE(cpu.SetCoreRatios(1, nullptr));
+    EXPECT_EQ(Peek(0x1AD), 0x2D2D2D2D2D2D2D2Du);
+    const std::vector<std::string> writes = Writes();
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes.front(), "msr 1AD=0");
+    EXPECT_EQ(writes.back(), "msr 1AD=2D2D2D2D2D2D2D2D");
+    machine().affinity().RefuseProcessMasks(false);
+    machine().faults().Clear();
+    group_.reset();
+  }
+}
+
 // --- Ratio limits -----------------------------------------------------------
 
 TEST_F(IntelRatiosTest, RatioLimitsByMicroarchitecture) {
