@@ -167,6 +167,12 @@ TEST_F(IntelRatiosTest, SetCoreRatiosWritesEachMicroarchitecturesSequence) {
     EXPECT_EQ(cpu.PendingRatioWorkers(), 0u);
     EXPECT_EQ(Writes(c.preset != CpuPreset::kBroadwellE), c.writes);
     EXPECT_EQ(machine().clock().SleptMilliseconds() - slept, c.slept_ms);
+    // The ratios sent are saved, except by Skylake-X in per-core mode.
+    const bool saves = !(c.preset == CpuPreset::kSkylakeX && c.ratio_limit_counts == 0);
+    for (size_t core = 0; core < c.ratios.size(); ++core) {
+      const std::string key = Format("/intelcpu/0/CoreRatio/%d", static_cast<int>(core));
+      EXPECT_EQ(settings_.GetString(key, "none"), saves ? Format("%d", c.ratios[core]) : "none") << key;
+    }
     group_.reset();
   }
 }
