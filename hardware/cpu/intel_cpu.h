@@ -107,9 +107,11 @@ class IntelCPU : public GenericCPU {
 
   // Broadwell-E: one short-lived worker per core, pinned to the core's first
   // logical processor, raises the core's ratio limit to 80 through the
-  // mailbox. The workers are waited for (bounded) before this processor's
-  // next mailbox transaction on their processor.
-  void StartRatioLimitThreads();
+  // mailbox. Waits (bounded) for the workers it started; true only when every
+  // core's worker was started, ended in time and had its request answered.
+  // A worker still running after its wait is waited for again before this
+  // processor's next mailbox transaction on its processor.
+  bool StartRatioLimitThreads();
   static uint32_t RatioLimitThreadProc();
   // How long a mailbox transaction waits for a worker on its processor;
   // when the worker is still running then, the transaction is not issued and
@@ -178,8 +180,8 @@ class IntelCPU : public GenericCPU {
   // The Haswell-E and Broadwell-E steps after MSR 0x1AD.
   bool CommitHaswellE();
   bool CommitBroadwellE();
-  // Waits (bounded) for the workers; false when one pinned to `processor`
-  // still runs.
+  // Waits (bounded) for the workers pinned to `processor` (~0u: every
+  // worker); false when one of them still runs.
   bool MailboxFree(uint32_t processor);
   uint32_t CurrentProcessor() const;
 

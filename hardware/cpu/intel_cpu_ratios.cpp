@@ -35,12 +35,36 @@ constexpr uint8_t kWorkerRatioLimit = 80;
 constexpr uint32_t kHaswellEPauseMs = 500;
 constexpr int32_t kMaxRatio = 255;
 constexpr int32_t kMaxRingRatio = 0x7F;  // MSR 0x620 bits 6:0
+// The Overclocking page's ratio sliders start with this range and keep it
+// when the processor reports no limits.
+constexpr int32_t kPresetRatioMinimum = 8;
+constexpr int32_t kPresetRatioMaximum = 80;
 
 std::atomic<int> g_worker_wait_ms{IntelCPU::kRatioWorkerWaitMs};
+// MailboxFree waits for the workers of every processor.
+constexpr uint32_t kEveryProcessor = ~0u;
+
+// The end of a bounded wait for the ratio-limit workers that starts now.
+std::chrono::steady_clock::time_point WorkerDeadline() {
+  return std::chrono::steady_clock::now() + std::chrono::milliseconds(g_worker_wait_ms.load());
+}
 
 bool FitsRatio(int64_t ratio) { return ratio >= 0 && ratio <= kMaxRatio; }
 bool BoardClockChip(Tamber_Hardware::BoardModel board) { return board >= 7 && board <= 9; }
 uint8_t Byte(uint64_t value, size_t index) { return static_cast<uint8_t>(value >> (8 * index)); }
+
+// The range a saved core, ring or all-core ratio must lie in to be used: the
+// processor's own limits, as the ratio sliders have them.
+struct RatioRange {
+  int32_t minimum = kPresetRatioMinimum;
+  int32_t maximum = kPresetRatioMaximum;
+};
+
+RatioRange SavedRatioRange(IntelCPU& cpu) {
+  uint32_t minimum = 0, maximum = 0;
+  if (!cpu.GetRatioLimits(&minimum, &maximum, nullptr)) return {};
+  return {static_cast<int32_t>(minimum), static_cast<int32_t>(maximum)};
+}
 
 // Holds the process affinity for a scope and gives the saved mask back on
 // every way out.
@@ -62,14 +86,29 @@ class ProcessAffinityScope {
 
 }  // namespace
 
-// One ratio-limit worker: its thread and the flag it raises when its body
-// has ended.
+// One ratio-limit worker: its thread, the flag it raises when its body has
+// ended and whether its mailbox request went through.
 struct IntelCPU::RatioWorker {
   uint32_t processor = 0;
   std::mutex lock;
   std::condition_variable ended;
   bool done = false;
+  bool raised = false;
   std::unique_ptr<Tamber_Platform::IThread> thread;  // joins when destroyed
+
+  // True when the body has ended by `deadline`.
+  bool EndedBy(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock<std::mutex> guard(lock);
+    return ended.wait_until(guard, deadline, [this] { return done; });
+  }
+  bool Ended() {
+    std::lock_guard<std::mutex> guard(lock);
+    return done;
+  }
+  bool Raised() {
+    std::lock_guard<std::mutex> guard(lock);
+    return done && raised;
+  }
 };
 
 // --- Helpers ----------------------------------------------------------------
@@ -238,7 +277,9 @@ void IntelCPU::ReadRatioState() {
     return;
   }
   all_core_ratio_available_ = 1;
-  const int32_t saved = SavedValue(RatioKey("OrloTamberRatio"), static_cast<int32_t>(all_core), 0, kMaxRatio);
+  const RatioRange range = SavedRatioRange(*this);
+  const int32_t saved =
+      SavedValue(RatioKey("OrloTamberRatio"), static_cast<int32_t>(all_core), range.minimum, range.maximum);
   if (static_cast<uint32_t>(saved) != all_core)
     SetOrloTamberRatio(static_cast<uint32_t>(saved));
   else
@@ -274,9 +315,11 @@ void IntelCPU::ReadStartupRatiosSkylakeX() {
 }
 
 void IntelCPU::RestoreSavedCoreRatios() {
+  // A core whose saved ratio is out of range keeps the ratio it has.
+  const RatioRange range = SavedRatioRange(*this);
   bool differs = false;
   for (size_t core = 0; core < core_ratios_.size(); ++core) {
-    const int32_t saved = SavedValue(CoreRatioKey(core), core_ratios_[core], 0, kMaxRatio);
+    const int32_t saved = SavedValue(CoreRatioKey(core), core_ratios_[core], range.minimum, range.maximum);
     if (saved != core_ratios_[core]) differs = true;
     core_ratios_[core] = saved;
   }
@@ -286,7 +329,9 @@ void IntelCPU::RestoreSavedCoreRatios() {
 
 void IntelCPU::RestoreRingRatioAndTurbo() {
   const uint32_t ring = GetRingRatio(ValueSource::Hardware);
-  const int32_t saved_ring = SavedValue(RatioKey("RingRatio"), static_cast<int32_t>(ring), 0, kMaxRatio);
+  const RatioRange range = SavedRatioRange(*this);
+  const int32_t saved_ring =
+      SavedValue(RatioKey("RingRatio"), static_cast<int32_t>(ring), range.minimum, range.maximum);
   if (static_cast<uint32_t>(saved_ring) != ring)
     SetRingRatio(static_cast<uint32_t>(saved_ring));
   else
@@ -304,8 +349,9 @@ void IntelCPU::RestoreRingRatioAndTurbo() {
 
 std::vector<int32_t>& IntelCPU::GetCoreRatios(ValueSource source) {
   if (source == ValueSource::Settings) {
+    const RatioRange range = SavedRatioRange(*this);
     for (size_t core = 0; core < core_ratios_.size(); ++core)
-      core_ratios_[core] = SavedValue(CoreRatioKey(core), core_ratios_[core], 0, kMaxRatio);
+      core_ratios_[core] = SavedValue(CoreRatioKey(core), core_ratios_[core], range.minimum, range.maximum);
   } else if (source == ValueSource::Hardware) {
     uint64_t limits = 0;
     if (ReadPackageMsr64(kMsrTurboRatioLimit, &limits))
@@ -380,12 +426,13 @@ bool IntelCPU::SetCoreRatios(uint32_t skip_refresh, const TurboGroups* groups) {
   if (skylake_x) {
     const bool limits_written = WritePerCoreMailbox(Ring0::kOcReadCoreRatioLimit, Ring0::kOcWriteCoreRatioLimit);
     if (per_core_mode) {
-      // The per-core limits are in place: the turbo limit goes up to the
-      // highest of them on every byte.
+      // The turbo limit goes up to the highest per-core limit on every byte,
+      // also when a core's limit was refused: 0x1AD must not stay 0.
       const int32_t highest =
           core_ratios_.empty() ? 0 : *std::max_element(core_ratios_.begin(), core_ratios_.end());
-      result = limits_written &&
-               WritePackageMsr64(kMsrTurboRatioLimit, static_cast<uint64_t>(highest) * 0x0101010101010101ull);
+      const bool turbo_limit_written =
+          WritePackageMsr64(kMsrTurboRatioLimit, static_cast<uint64_t>(highest) * 0x0101010101010101ull);
+      result = limits_written && turbo_limit_written;
     } else {
       result = result && limits_written;
     }
@@ -415,72 +462,100 @@ bool IntelCPU::CommitHaswellE() {
 }
 
 bool IntelCPU::CommitBroadwellE() {
-  bool result = true;
+  bool written = true;
   if (core_ratios_.size() >= 9) {
     uint64_t value = 0;
     for (size_t i = std::min<size_t>(core_ratios_.size(), 16); i-- > 8;)
       value = value << 8 | static_cast<uint64_t>(core_ratios_[i]);
-    result = WritePackageMsr64(kMsrTurboRatioLimit1, value);
+    written = WritePackageMsr64(kMsrTurboRatioLimit1, value);
   }
-  StartRatioLimitThreads();
-  if (!result || core_ratios_.empty()) return result;
+  // Every worker has ended or run out of its wait here.
+  const bool limits_raised = StartRatioLimitThreads();
+  if (!written) return false;
+  if (core_ratios_.empty()) return limits_raised;
   // The IA domain's ratio is raised to the first core's when it is lower.
   ThreadAffinityScope pin(FirstThread().GetAffinityMask());
   // A worker still running on this processor: the IA ratio cannot be
   // checked.
   if (!pin.ok() || !MailboxFree(CurrentProcessor())) return false;
   uint32_t data = 0;
-  if (!Ring0::ReadOcMailbox(Ring0::kOcReadDomainConfig, kDomainIa, &data)) return result;
-  if ((data & 0xFF) >= static_cast<uint32_t>(core_ratios_[0])) return result;
-  return Ring0::WriteOcMailbox(Ring0::kOcWriteDomainConfig, kDomainIa,
-                               Ring0::WithOcRatio(data, static_cast<uint8_t>(core_ratios_[0])));
+  if (!Ring0::ReadOcMailbox(Ring0::kOcReadDomainConfig, kDomainIa, &data)) return false;
+  if ((data & 0xFF) >= static_cast<uint32_t>(core_ratios_[0])) return limits_raised;
+  const bool raised = Ring0::WriteOcMailbox(Ring0::kOcWriteDomainConfig, kDomainIa,
+                                            Ring0::WithOcRatio(data, static_cast<uint8_t>(core_ratios_[0])));
+  return raised && limits_raised;
 }
 
 // --- Ratio-limit workers ------------------------------------------------------
 
-uint32_t IntelCPU::RatioLimitThreadProc() {
+namespace {
+
+// The worker's request on the processor it runs on: that core's ratio limit
+// goes to 80.
+bool RaiseCoreRatioLimit() {
   uint32_t data = 0;
-  if (Ring0::ReadOcMailbox(Ring0::kOcReadCoreRatioLimit, 0, &data))
-    Ring0::WriteOcMailbox(Ring0::kOcWriteCoreRatioLimit, 0, Ring0::WithOcRatio(data, kWorkerRatioLimit));
+  return Ring0::ReadOcMailbox(Ring0::kOcReadCoreRatioLimit, 0, &data) &&
+         Ring0::WriteOcMailbox(Ring0::kOcWriteCoreRatioLimit, 0, Ring0::WithOcRatio(data, kWorkerRatioLimit));
+}
+
+}  // namespace
+
+uint32_t IntelCPU::RatioLimitThreadProc() {
+  RaiseCoreRatioLimit();
   return 0;
 }
 
-void IntelCPU::StartRatioLimitThreads() {
+bool IntelCPU::StartRatioLimitThreads() {
+  bool all = true;
+  std::vector<std::shared_ptr<RatioWorker>> started;
   for (size_t core = 0; core < LoopCores(); ++core) {
     const uint32_t processor = topology_.FirstProcessor(core);
-    // One worker per processor at a time.
-    if (!MailboxFree(processor)) continue;
+    // One worker per processor at a time: a core whose processor is still
+    // busy with an earlier worker is not raised this time.
+    if (!MailboxFree(processor)) {
+      all = false;
+      continue;
+    }
     auto worker = std::make_shared<RatioWorker>();
     worker->processor = processor;
     RatioWorker* raw = worker.get();
     worker->thread = Tamber_Platform::Affinity().StartPinnedThread(topology_.FirstProcessorMask(core), [raw] {
-      RatioLimitThreadProc();
+      const bool raised = RaiseCoreRatioLimit();
       std::lock_guard<std::mutex> guard(raw->lock);
+      raw->raised = raised;
       raw->done = true;
       raw->ended.notify_all();
     });
-    if (worker->thread) ratio_workers_.push_back(std::move(worker));  // a thread that cannot be made is skipped
+    if (!worker->thread) {
+      all = false;  // a thread that cannot be made is skipped
+      continue;
+    }
+    ratio_workers_.push_back(worker);
+    started.push_back(std::move(worker));
   }
+  // The bounded wait for the workers started here; one that has not ended by
+  // then stays in the list and keeps its processor's mailbox to itself.
+  const auto deadline = WorkerDeadline();
+  for (const std::shared_ptr<RatioWorker>& worker : started)
+    if (!worker->EndedBy(deadline) || !worker->Raised()) all = false;
+  return all;
 }
 
 bool IntelCPU::MailboxFree(uint32_t processor) {
   if (ratio_workers_.empty()) return true;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_worker_wait_ms.load());
+  const auto deadline = WorkerDeadline();
   bool free = true;
   for (auto it = ratio_workers_.begin(); it != ratio_workers_.end();) {
     RatioWorker& worker = **it;
-    bool done = false;
-    {
-      std::unique_lock<std::mutex> guard(worker.lock);
-      done = worker.ended.wait_until(guard, deadline, [&worker] { return worker.done; });
-    }
-    if (done) {
+    // Workers on other processors are only looked at, not waited for.
+    const bool on_processor = processor == kEveryProcessor || worker.processor == processor;
+    if (on_processor ? worker.EndedBy(deadline) : worker.Ended()) {
       worker.thread->Join();
       it = ratio_workers_.erase(it);
       continue;
     }
     // Still running: its processor's mailbox is left alone.
-    if (worker.processor == processor) free = false;
+    if (on_processor) free = false;
     ++it;
   }
   return free;
@@ -489,7 +564,7 @@ bool IntelCPU::MailboxFree(uint32_t processor) {
 void IntelCPU::SetRatioWorkerWaitForTesting(int milliseconds) { g_worker_wait_ms = milliseconds; }
 
 size_t IntelCPU::PendingRatioWorkers() {
-  MailboxFree(~0u);
+  MailboxFree(kEveryProcessor);
   return ratio_workers_.size();
 }
 
@@ -497,9 +572,11 @@ size_t IntelCPU::PendingRatioWorkers() {
 
 uint32_t IntelCPU::GetOrloTamberRatio(ValueSource source) {
   switch (source) {
-    case ValueSource::Settings:
-      return static_cast<uint32_t>(
-          SavedValue(RatioKey("OrloTamberRatio"), static_cast<int32_t>(all_core_ratio_ & 0xFF), 0, kMaxRatio));
+    case ValueSource::Settings: {
+      const RatioRange range = SavedRatioRange(*this);
+      return static_cast<uint32_t>(SavedValue(RatioKey("OrloTamberRatio"), static_cast<int32_t>(all_core_ratio_ & 0xFF),
+                                              range.minimum, range.maximum));
+    }
     case ValueSource::Cached:
       return all_core_ratio_;
     case ValueSource::Hardware: {
@@ -541,9 +618,11 @@ bool IntelCPU::SetOrloTamberRatio(uint32_t ratio) {
 
 uint32_t IntelCPU::GetRingRatio(ValueSource source) {
   switch (source) {
-    case ValueSource::Settings:
-      return static_cast<uint32_t>(SavedValue(RatioKey("RingRatio"), static_cast<int32_t>(ring_ratio_ & 0xFF), 0,
-                                              kMaxRatio));
+    case ValueSource::Settings: {
+      const RatioRange range = SavedRatioRange(*this);
+      return static_cast<uint32_t>(
+          SavedValue(RatioKey("RingRatio"), static_cast<int32_t>(ring_ratio_ & 0xFF), range.minimum, range.maximum));
+    }
     case ValueSource::Cached:
       return ring_ratio_;
     case ValueSource::Hardware: {

@@ -25,7 +25,9 @@ bool OcMailbox::Write(const LogicalProcessor& lp, uint64_t value) {
   if ((value & kRunBit) != 0) {
     const uint8_t command = static_cast<uint8_t>(value >> 32);
     std::unique_lock<std::mutex> hold(hold_lock_);
-    hold_released_.wait(hold, [&] { return !held_ || *held_ != command; });
+    hold_released_.wait(hold, [&] {
+      return !held_ || *held_ != command || (held_processor_ && *held_processor_ != lp.index);
+    });
   }
   std::lock_guard<std::mutex> guard(lock_);
   Reply& reply = replies_[lp.index];
@@ -186,9 +188,10 @@ void OcMailbox::SetLocked(bool locked) {
   locked_ = locked;
 }
 
-void OcMailbox::HoldCommand(uint8_t command) {
+void OcMailbox::HoldCommand(uint8_t command, std::optional<unsigned> processor) {
   std::lock_guard<std::mutex> guard(hold_lock_);
   held_ = command;
+  held_processor_ = processor;
 }
 
 void OcMailbox::ReleaseHeldCommand() {

@@ -71,9 +71,10 @@ class OcMailbox : public IMsrRegister {
   // nothing.
   void SetLocked(bool locked);
 
-  // Requests of `command` wait inside the register write until
-  // ReleaseHeldCommand: a processor busy with a command that does not end.
-  void HoldCommand(uint8_t command);
+  // Requests of `command` (on `processor` only, when given) wait inside the
+  // register write until ReleaseHeldCommand: a processor busy with a command
+  // that does not end.
+  void HoldCommand(uint8_t command, std::optional<unsigned> processor = std::nullopt);
   void ReleaseHeldCommand();
 
   // Inspection: runs per command.
@@ -93,6 +94,7 @@ class OcMailbox : public IMsrRegister {
   std::mutex hold_lock_;
   std::condition_variable hold_released_;
   std::optional<uint8_t> held_;
+  std::optional<unsigned> held_processor_;
   std::map<unsigned, Reply> replies_;  // by logical processor
   std::optional<uint32_t> base_clock_khz_;
   std::optional<uint32_t> memory_ratio_word_;

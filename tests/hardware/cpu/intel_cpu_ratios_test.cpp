@@ -167,6 +167,12 @@ TEST_F(IntelRatiosTest, SetCoreRatiosWritesEachMicroarchitecturesSequence) {
     EXPECT_EQ(cpu.PendingRatioWorkers(), 0u);
     EXPECT_EQ(Writes(c.preset != CpuPreset::kBroadwellE), c.writes);
     EXPECT_EQ(machine().clock().SleptMilliseconds() - slept, c.slept_ms);
+    // The ratios sent are saved, except by Skylake-X in per-core mode.
+    const bool saves = !(c.preset == CpuPreset::kSkylakeX && c.ratio_limit_counts == 0);
+    for (size_t core = 0; core < c.ratios.size(); ++core) {
+      const std::string key = Format("/intelcpu/0/CoreRatio/%d", static_cast<int>(core));
+      EXPECT_EQ(settings_.GetString(key, "none"), saves ? Format("%d", c.ratios[core]) : "none") << key;
+    }
     group_.reset();
   }
 }
@@ -275,6 +281,112 @@ TEST_F(IntelRatiosTest, AWorkerThatDoesNotEndKeepsTheOtherTransactionsOffItsProc
   EXPECT_TRUE(cpu.SetCoreRatios(0, nullptr));
 }
 
+// Broadwell-E: SetCoreRatios waits (bounded) for its workers and fails when
+// a core's ratio limit was not raised, whatever stopped it; the other writes
+// are made all the same.
+TEST_F(IntelRatiosTest, BroadwellEFailsWhenACoresRatioLimitWasNotRaised) {
+  using Tamber_Sim::OcMailbox;
+  constexpr uint32_t kLimitWord = 0x1234500, kRaisedWord = 0x1234550;
+  struct Case {
+    const char* name;
+    std::function<void(IntelCPU&, OcMailbox&)> fault;
+    int core_left;          // the core whose limit stays; -1: none or any one
+    unsigned raised_cores;  // once every worker has ended
+    bool ia_raised;
+  };
+  const Case cases[] = {
+      {"a worker's ratio-limit read is refused",
+       [](IntelCPU&, OcMailbox& mailbox) { mailbox.ForceStatus(0x1C, OcMailbox::kStatusUnsupported); }, -1, 7, true},
+      {"a worker's ratio-limit write is refused",
+       [](IntelCPU&, OcMailbox& mailbox) { mailbox.ForceStatus(0x1D, OcMailbox::kStatusLocked); }, -1, 7, true},
+      {"the mailbox of core 2 does not answer",
+       [this](IntelCPU&, OcMailbox&) { machine().faults().FailMsrRead(0x150, 4); }, 2, 7, true},
+      {"no worker can be made for core 2",
+       [this](IntelCPU&, OcMailbox&) { ASSERT_TRUE(machine().affinity().SetProcessMask(0xFFFF & ~0x30u)); }, 2, 7,
+       true},
+      {"core 2's worker does not end within its wait",
+       [](IntelCPU&, OcMailbox& mailbox) { mailbox.HoldCommand(0x1C, 4); }, 2, 8, true},
+      {"core 2 is still busy with an earlier call's worker",
+       [](IntelCPU& cpu, OcMailbox& mailbox) {
+         mailbox.HoldCommand(0x1C, 4);
+         cpu.SetCoreRatios(0, nullptr);
+         mailbox.SetCoreRatioLimitWord(kLimitWord);
+         mailbox.SetDomainConfig(0, 0x20);
+       },
+       2, 8, true},
+      {"the IA domain's ratio cannot be read",
+       [](IntelCPU&, OcMailbox& mailbox) { mailbox.ForceStatus(0x10, OcMailbox::kStatusUnsupported); }, -1, 8, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IntelCPU& cpu = Build(CpuPreset::kBroadwellE, CpuPresetOptions{}.WithCores(8));
+    const uint64_t process_mask = machine().affinity().ProcessMask();
+    OcMailbox& mailbox = *mailbox_;
+    mailbox.SetCoreRatioLimitWord(kLimitWord);
+    mailbox.SetDomainConfig(0, 0x20);  // IA ratio 32, below core 0's
+    IntelCPU::SetRatioWorkerWaitForTesting(200);
+    struct Restore {
+      OcMailbox& mailbox;
+      ~Restore() {
+        mailbox.ReleaseHeldCommand();
+        IntelCPU::SetRatioWorkerWaitForTesting(IntelCPU::kRatioWorkerWaitMs);
+      }
+    } restore{mailbox};
+    cpu.GetCoreRatios(ValueSource::Cached) = {42, 42, 42, 42, 41, 41, 41, 41};
+    c.fault(cpu, mailbox);
+
+    EXPECT_FALSE(cpu.SetCoreRatios(0, nullptr));
+    if (c.core_left >= 0) {
+      EXPECT_EQ(mailbox.CoreRatioLimitWord(0, static_cast<unsigned>(c.core_left)), kLimitWord);
+    }
+    EXPECT_EQ(Peek(0x1AD), 0x292929292A2A2A2Au);
+    EXPECT_EQ(mailbox.DomainConfig(0, 0, 0) & 0xFF, c.ia_raised ? 42u : 32u);
+
+    mailbox.ReleaseHeldCommand();
+    IntelCPU::SetRatioWorkerWaitForTesting(IntelCPU::kRatioWorkerWaitMs);
+    EXPECT_EQ(cpu.PendingRatioWorkers(), 0u);
+    unsigned raised = 0;
+    for (unsigned core = 0; core < 8; ++core) raised += mailbox.CoreRatioLimitWord(0, core) == kRaisedWord ? 1 : 0;
+    EXPECT_EQ(raised, c.raised_cores);
+    machine().faults().Clear();
+    ASSERT_TRUE(machine().affinity().SetProcessMask(process_mask));
+    group_.reset();
+  }
+}
+
+// Skylake-X per-core mode: the turbo limit (every byte of MSR 0x1AD the
+// highest ratio) is written even when a core's limit was refused, so that
+// the 0 written before it does not stay.
+TEST_F(IntelRatiosTest, SkylakeXPerCoreModeWritesTheTurboLimitWhateverTheCoresResult) {
+  struct Case {
+    const char* name;
+    std::function<void()> fault;
+  };
+  const Case cases[] = {
+      {"core 2's mailbox refuses", [this] { machine().faults().FailMsrWrite(0x150, 4); }},
+      {"every core's limit is locked", [this] { mailbox_->SetLocked(true); }},
+      {"the process cannot be moved to the cores", [this] { machine().affinity().RefuseProcessMasks(true); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    before_build = [&] { Poke(0x1AE, 0); };
+    IntelCPU& cpu = Build(CpuPreset::kSkylakeX);
+    before_build = nullptr;
+    ASSERT_EQ(cpu.GetPerCoreRatioMode(), 1u);
+    cpu.GetCoreRatios(ValueSource::Cached) = {44, 45, 43, 43, 42, 41};
+    c.fault();
+    EXPECT_FALSE(cpu.SetCoreRatios(1, nullptr));
+    EXPECT_EQ(Peek(0x1AD), 0x2D2D2D2D2D2D2D2Du);
+    const std::vector<std::string> writes = Writes();
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes.front(), "msr 1AD=0");
+    EXPECT_EQ(writes.back(), "msr 1AD=2D2D2D2D2D2D2D2D");
+    machine().affinity().RefuseProcessMasks(false);
+    machine().faults().Clear();
+    group_.reset();
+  }
+}
+
 // --- Ratio limits -----------------------------------------------------------
 
 TEST_F(IntelRatiosTest, RatioLimitsByMicroarchitecture) {
@@ -333,8 +445,10 @@ TEST_F(IntelRatiosTest, StartUpRestoresSavedRatiosAndIgnoresBadOnes) {
     int32_t ratio;
   };
   // The recorded Coffee Lake limit of core 2 is 45.
-  const Case cases[] = {{"40", true, 40}, {"45", false, 45}, {"300", false, 45}, {"-1", false, 45},
-                        {"forty", false, 45}, {"", false, 45}};
+  // The limits of Coffee Lake: 8 to 83, both ends included.
+  const Case cases[] = {{"40", true, 40},   {"45", false, 45},    {"300", false, 45}, {"-1", false, 45},
+                        {"forty", false, 45}, {"", false, 45},    {"83", true, 83},   {"84", false, 45},
+                        {"8", true, 8},       {"7", false, 45},   {"200", false, 45}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.saved);
     settings_.SetString("/intelcpu/0/CoreRatio/2", c.saved);
@@ -347,6 +461,148 @@ TEST_F(IntelRatiosTest, StartUpRestoresSavedRatiosAndIgnoresBadOnes) {
     EXPECT_EQ(wrote, c.written);
     group_.reset();
     machine().log().Clear();
+  }
+}
+
+// Saved per-core ratios, restored at start-up and read back for a loaded
+// profile: each core's value counts only within the processor's ratio limits
+// (8 to 80 when it reports none); a core outside them keeps its ratio, and
+// so does its byte of MSR 0x1AD.
+TEST_F(IntelRatiosTest, ASavedCoreRatioOutsideTheLimitsLeavesThatCoreAsItIs) {
+  struct Case {
+    const char* name;
+    bool limits_reported;
+    std::vector<const char*> saved;  // cores 0 to 5
+    std::vector<int32_t> ratios;
+    const char* turbo_limit;  // MSR 0x1AD written at start-up; null: nothing written
+  };
+  // The recorded Coffee Lake: cores at 47, 46, 45, 44, 44, 43; limits 8 to 83.
+  const Case cases[] = {
+      {"limits 8 to 83", true, {"83", "200", "8", "7", "84", "40"}, {83, 46, 8, 44, 44, 40}, "282C2C082E53"},
+      {"no limits reported: 8 to 80", false, {"80", "81", "8", "7", "83", "40"}, {80, 46, 8, 44, 44, 40},
+       "282C2C082E50"},
+      {"every core out of range", true, {"200", "200", "200", "200", "200", "200"}, {47, 46, 45, 44, 44, 43},
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The turbo limit, then each core's IA ratio on its first thread.
+    std::vector<std::string> writes;
+    if (c.turbo_limit) {
+      writes.push_back(Format("msr 1AD=%s", c.turbo_limit));
+      for (size_t core = 0; core < c.ratios.size(); ++core)
+        writes.push_back(Format("mb 11/0 r=%d cpu%d", c.ratios[core], static_cast<int>(2 * core)));
+    }
+    auto save = [&] {
+      for (size_t core = 0; core < c.saved.size(); ++core)
+        settings_.SetString(Format("/intelcpu/0/CoreRatio/%d", static_cast<int>(core)), c.saved[core]);
+    };
+    // A minimum above the maximum: the processor reports no limits.
+    auto limits = [&] {
+      if (!c.limits_reported) Poke(0xCE, (Peek(0xCE) & ~(uint64_t{0xFF} << 40)) | uint64_t{90} << 40);
+    };
+
+    // Start-up.
+    ForgetSavedRatios();
+    save();
+    Install(CpuPreset::kCoffeeLake);
+    limits();
+    machine().log().Clear();
+    MakeGroup(0);
+    EXPECT_EQ(Intel().GetCoreRatios(ValueSource::Cached), c.ratios);
+    EXPECT_EQ(Writes(), writes);
+    for (const auto& lp : machine().processors().topology().Processors()) {
+      if (writes.empty()) break;
+      EXPECT_EQ(static_cast<int32_t>(Peek(0x199, lp.index) >> 8 & 0xFF), c.ratios[lp.core]) << "processor " << lp.index;
+    }
+    group_.reset();
+
+    // A loaded profile, on a processor started with nothing saved.
+    before_build = limits;
+    IntelCPU& cpu = Build(CpuPreset::kCoffeeLake, {}, 0);
+    before_build = nullptr;
+    save();
+    EXPECT_EQ(cpu.GetCoreRatios(ValueSource::Settings), c.ratios);
+    group_.reset();
+  }
+}
+
+// The ring and all-core ratios read back for a loaded profile, against the
+// processor's limits or, without them, 8 to 80.
+TEST_F(IntelRatiosTest, TheSavedRingAndAllCoreRatiosCountOnlyWithinTheLimits) {
+  struct Value {
+    bool limits_reported;
+    const char* saved;
+    bool used;
+  };
+  const Value values[] = {{true, "83", true},  {true, "84", false}, {true, "8", true},    {true, "7", false},
+                          {true, "200", false}, {false, "80", true}, {false, "81", false}, {false, "8", true},
+                          {false, "7", false}};
+  struct Key {
+    const char* key;
+    std::function<uint32_t(IntelCPU&)> read;
+  };
+  const Key keys[] = {
+      {"RingRatio", [](IntelCPU& cpu) { return cpu.GetRingRatio(ValueSource::Settings); }},
+      {"OrloTamberRatio", [](IntelCPU& cpu) { return cpu.GetOrloTamberRatio(ValueSource::Settings); }},
+      {"CoreRatio/2", [](IntelCPU& cpu) { return static_cast<uint32_t>(cpu.GetCoreRatios(ValueSource::Settings)[2]); }},
+  };
+  for (const Key& k : keys) {
+    for (const Value& v : values) {
+      SCOPED_TRACE(Format("%s = %s, limits %s", k.key, v.saved, v.limits_reported ? "reported" : "not reported"));
+      IntelCPU& cpu = Build(CpuPreset::kCoffeeLake, {}, 0);
+      const uint32_t current = k.read(cpu);
+      if (!v.limits_reported) machine().faults().FailMsrRead(0xCE);
+      settings_.SetString(std::string("/intelcpu/0/") + k.key, v.saved);
+      EXPECT_EQ(k.read(cpu), v.used ? static_cast<uint32_t>(std::stoi(v.saved)) : current);
+      machine().faults().Clear();
+      group_.reset();
+    }
+  }
+}
+
+// The saved ring ratio and the saved all-core ratio (PCI register on Sandy
+// Bridge, MCHBAR on Haswell) reach the hardware at start-up only within the
+// limits.
+TEST_F(IntelRatiosTest, StartUpWritesASavedRingOrAllCoreRatioOnlyWithinTheLimits) {
+  struct Case {
+    CpuPreset preset;
+    const char* key;
+    const char* saved;
+    std::vector<std::string> writes;
+  };
+  // Sandy Bridge: limits 12 to 57; Haswell: 8 to 80; Coffee Lake: 8 to 83,
+  // MSR 0x620 = 0x82C.
+  const Case cases[] = {
+      {CpuPreset::kSandyBridge, "OrloTamberRatio", "57", {"pci FF50:D8=39"}},
+      {CpuPreset::kSandyBridge, "OrloTamberRatio", "12", {"pci FF50:D8=C"}},
+      {CpuPreset::kSandyBridge, "OrloTamberRatio", "58", {}},
+      {CpuPreset::kSandyBridge, "OrloTamberRatio", "11", {}},
+      {CpuPreset::kSandyBridge, "OrloTamberRatio", "200", {}},
+      {CpuPreset::kHaswell, "OrloTamberRatio", "80", {"mem FED15990=50"}},
+      {CpuPreset::kHaswell, "OrloTamberRatio", "8", {"mem FED15990=8"}},
+      {CpuPreset::kHaswell, "OrloTamberRatio", "81", {}},
+      {CpuPreset::kHaswell, "OrloTamberRatio", "7", {}},
+      {CpuPreset::kCoffeeLake, "RingRatio", "83", {"mb 11/2 r=83 cpu0", "msr 620=853"}},
+      {CpuPreset::kCoffeeLake, "RingRatio", "8", {"mb 11/2 r=8 cpu0", "msr 620=808"}},
+      {CpuPreset::kCoffeeLake, "RingRatio", "84", {}},
+      {CpuPreset::kCoffeeLake, "RingRatio", "7", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Format("%s: %s = %s", Tamber_Sim::CpuPresetName(c.preset), c.key, c.saved));
+    ForgetSavedRatios();
+    settings_.SetString(std::string("/intelcpu/0/") + c.key, c.saved);
+    Install(c.preset);
+    // Every core at the maximum: the all-core ratio is in use.
+    if (c.preset == CpuPreset::kSandyBridge) Poke(0x1AD, 0x3939393939393939);
+    if (c.preset == CpuPreset::kHaswell) {
+      Poke(0x1AD, 0x50505050);
+      machine().memory().Poke32(0xFED15990, 0x26);
+    }
+    machine().log().Clear();
+    MakeGroup(0);
+    EXPECT_EQ(Writes(), c.writes);
+    group_.reset();
   }
 }
 
