@@ -6,6 +6,7 @@ namespace Tamber_Sim {
 
 void HardwareFaults::Clear() {
   cpuid.Clear();
+  cpuid_leaf.Clear();
   msr_read.Clear();
   msr_write.Clear();
   port_read.Clear();
@@ -37,6 +38,7 @@ bool Machine::Cpuid(unsigned cpu, uint32_t leaf, uint32_t subleaf, Tamber_Platfo
   Access a{AccessKind::kCpuid, cpu, leaf, subleaf, 16};
   Tamber_Platform::CpuidRegisters regs;
   a.ok = !faults_.cpuid.Hit(static_cast<int>(cpu)) && !faults_.cpuid.Hit(kAnyCpu) &&
+         !faults_.cpuid_leaf.Hit({leaf, static_cast<int>(cpu)}) && !faults_.cpuid_leaf.Hit({leaf, kAnyCpu}) &&
          processors_.Cpuid(cpu, leaf, subleaf, regs);
   if (a.ok) {
     out = regs;

@@ -29,6 +29,7 @@ inline constexpr int kAnyRegister = -1;
 // ok = false.
 struct HardwareFaults {
   FaultTable<int> cpuid;                                 // by processor (or kAnyCpu)
+  FaultTable<std::pair<uint32_t, int>> cpuid_leaf;       // (leaf, processor or kAnyCpu)
   FaultTable<std::pair<uint32_t, int>> msr_read;         // (index, processor or kAnyCpu)
   FaultTable<std::pair<uint32_t, int>> msr_write;
   FaultTable<uint16_t> port_read;
@@ -39,6 +40,7 @@ struct HardwareFaults {
   FaultTable<uint64_t> memory_write;
 
   void FailCpuid(int cpu = kAnyCpu, int times = kAlways) { cpuid.Add(cpu, times); }
+  void FailCpuidLeaf(uint32_t leaf, int cpu = kAnyCpu, int times = kAlways) { cpuid_leaf.Add({leaf, cpu}, times); }
   void FailMsrRead(uint32_t index, int cpu = kAnyCpu, int times = kAlways) { msr_read.Add({index, cpu}, times); }
   void FailMsrWrite(uint32_t index, int cpu = kAnyCpu, int times = kAlways) { msr_write.Add({index, cpu}, times); }
   // `after`: that many accesses to the port go through first.

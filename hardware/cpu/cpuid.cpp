@@ -53,6 +53,13 @@ bool Execute(uint32_t leaf, uint32_t subleaf, uint64_t mask, CpuidLeaf& out) {
   return Ring0::CpuidTx(leaf, subleaf, &out.eax, &out.ebx, &out.ecx, &out.edx, mask);
 }
 
+// A leaf of the snapshot (sub-leaf 0), asked again after a failure.
+bool ReadLeaf(uint32_t leaf, uint64_t mask, CpuidLeaf& out) {
+  for (int attempt = 0; attempt < CPUID::kReadAttempts; ++attempt)
+    if (Execute(leaf, 0, mask, out)) return true;
+  return false;
+}
+
 }  // namespace
 
 uint32_t CPUID::IdBits(uint32_t k) {
@@ -95,7 +102,7 @@ CPUID::CPUID(uint32_t thread) : thread_(thread) {
   // Leaf 0: highest standard leaf and the vendor. A refused mask is how an
   // absent processor shows itself.
   CpuidLeaf leaf0;
-  if (!Execute(0, 0, mask, leaf0)) Unselectable(thread);
+  if (!ReadLeaf(0, mask, leaf0)) Unselectable(thread);
   if (leaf0.eax == 0) return;
   char vendor[12];
   std::memcpy(vendor, &leaf0.ebx, 4);
@@ -109,7 +116,7 @@ CPUID::CPUID(uint32_t thread) : thread_(thread) {
   max_standard_ = leaf0.eax;
 
   CpuidLeaf extended0;
-  if (!Execute(kExtendedBase, 0, mask, extended0)) Unselectable(thread);
+  if (!ReadLeaf(kExtendedBase, mask, extended0)) Unselectable(thread);
   if (extended0.eax < kExtendedBase + 1) return;
   max_extended_ = extended0.eax - kExtendedBase;
   if (max_standard_ > kMaxLeaves) max_standard_ = kMaxLeaves;
@@ -127,12 +134,12 @@ void CPUID::ReadTables() {
   standard_.assign(max_standard_ + 1, CpuidLeaf{});
   for (uint32_t i = 0; i <= max_standard_; ++i) {
     CpuidLeaf row;
-    if (Execute(i, 0, mask, row)) standard_[i] = row;  // a failed read stays zero
+    if (ReadLeaf(i, mask, row)) standard_[i] = row;  // a read that keeps failing stays zero
   }
   extended_.assign(max_extended_ + 1, CpuidLeaf{});
   for (uint32_t i = 0; i <= max_extended_; ++i) {
     CpuidLeaf row;
-    if (Execute(kExtendedBase + i, 0, mask, row)) extended_[i] = row;
+    if (ReadLeaf(kExtendedBase + i, mask, row)) extended_[i] = row;
   }
 }
 

@@ -52,6 +52,9 @@ class CPUID {
   static constexpr uint32_t kMaxCacheLevels = 64;
   // The brand text's bytes in leaves 0x80000002 to 0x80000004.
   static constexpr size_t kBrandBytes = 48;
+  // Times the snapshot asks for one leaf before it takes a failure as
+  // final: one failed read would otherwise stand for the whole run.
+  static constexpr int kReadAttempts = 3;
 
   // Takes the snapshot on logical processor `thread` (0 to 63). Throws
   // std::invalid_argument when the processor cannot be selected (it does not

@@ -7,6 +7,7 @@
 #include "hardware/cpu/haswell_voltage.h"
 #include "hardware/cpu/microarchitecture.h"
 #include "hardware/driver/ring0.h"
+#include "hardware/model/parameter.h"
 #include "hardware/smbios/smbios.h"
 
 namespace Tamber_Hardware_CPU {
@@ -55,7 +56,7 @@ IntelCPU::IntelCPU(Tamber_Hardware::SMBIOS* smbios, uint32_t processor_index, co
   microarchitecture_ =
       ClassifyMicroarchitecture(family_, model_, stepping_, FirstThread().GetSignature(), hub_id_);
   std::vector<float> tjmax = Known(microarchitecture_)
-                                 ? ReadTjMaxPerCore()
+                                 ? ReadTjMaxPerCore(&unread_tjmax_)
                                  : std::vector<float>(static_cast<size_t>(core_count_), kDefaultTjMax);
   lithography_ = MicroarchitectureLithography(microarchitecture_);
   IdentifyRevision();
@@ -66,6 +67,10 @@ IntelCPU::IntelCPU(Tamber_Hardware::SMBIOS* smbios, uint32_t processor_index, co
   ReadNonTurboRatio();
 
   CreateTemperatureSensors(tjmax);
+  // Only a TjMax that some sensor takes as its default is read again.
+  std::erase_if(unread_tjmax_, [this](size_t core) {
+    return core >= core_temperatures_.size() && !(core == 0 && package_temperature_);
+  });
   CreateClockAndVoltageSensors();
   board_model_ = smbios_ ? smbios_->GetBoardModel() : Tamber_Hardware::kBoardNotRecognised;
   CreateVoltageControls();
@@ -93,20 +98,27 @@ void IntelCPU::ReadCoreCount() {
   core_ratios_.assign(static_cast<size_t>(core_count_), 0);
 }
 
-std::vector<float> IntelCPU::ReadTjMaxPerCore() const {
+std::vector<float> IntelCPU::ReadTjMaxPerCore() const { return ReadTjMaxPerCore(nullptr); }
+
+std::vector<float> IntelCPU::ReadTjMaxPerCore(std::vector<size_t>* unread) const {
   std::vector<float> tjmax;
   const size_t count = std::min(static_cast<size_t>(core_count_), topology_.CoreCount());
   tjmax.reserve(count);
   for (size_t core = 0; core < count; ++core) {
     float value = kDefaultTjMax;
-    // The cores array's order: sensor i takes the TjMax of the i-th core
-    // there as its default.
-    uint32_t eax = 0, edx = 0;
-    if (Ring0::ReadMsrOn(topology_.HashOrderFirstProcessor(core), kMsrTemperatureTarget, &eax, &edx))
-      value = static_cast<float>(eax >> 16 & 0xFF);
+    if (!ReadTjMax(core, &value) && unread != nullptr) unread->push_back(core);
     tjmax.push_back(value);
   }
   return tjmax;
+}
+
+bool IntelCPU::ReadTjMax(size_t core, float* tjmax) const {
+  // The cores array's order: sensor i takes the TjMax of the i-th core
+  // there as its default.
+  uint32_t eax = 0, edx = 0;
+  if (!Ring0::ReadMsrOn(topology_.HashOrderFirstProcessor(core), kMsrTemperatureTarget, &eax, &edx)) return false;
+  *tjmax = static_cast<float>(eax >> 16 & 0xFF);
+  return true;
 }
 
 void IntelCPU::IdentifyRevision() {
@@ -140,10 +152,48 @@ void IntelCPU::ReadTurboAvailability() {
 
 void IntelCPU::ReadNonTurboRatio() {
   uint32_t eax = 0, edx = 0;
-  if (ReadPackageMsr(kMsrPlatformInfo, &eax, &edx)) max_non_turbo_ratio_ = eax >> 8 & 0xFF;
+  non_turbo_ratio_unread_ = !ReadPackageMsr(kMsrPlatformInfo, &eax, &edx);
+  if (!non_turbo_ratio_unread_) max_non_turbo_ratio_ = eax >> 8 & 0xFF;
+  // Processors this code does not know keep the multiplier 0: their clocks
+  // are not computed.
   tsc_multiplier_ = 0;
-  if (Known(microarchitecture_) && ReadPackageMsr(kMsrPlatformInfo, &eax, &edx))
-    tsc_multiplier_ = static_cast<double>(eax >> 8 & 0xFF);
+  tsc_multiplier_unread_ = false;
+  if (Known(microarchitecture_)) {
+    tsc_multiplier_unread_ = !ReadPackageMsr(kMsrPlatformInfo, &eax, &edx);
+    if (!tsc_multiplier_unread_) tsc_multiplier_ = static_cast<double>(eax >> 8 & 0xFF);
+  }
+}
+
+void IntelCPU::RereadPlatformInfo() {
+  if (!non_turbo_ratio_unread_ && !tsc_multiplier_unread_) return;
+  uint32_t eax = 0, edx = 0;
+  if (!ReadPackageMsr(kMsrPlatformInfo, &eax, &edx)) return;
+  const uint32_t ratio = eax >> 8 & 0xFF;
+  if (non_turbo_ratio_unread_) max_non_turbo_ratio_ = ratio;
+  if (tsc_multiplier_unread_) tsc_multiplier_ = static_cast<double>(ratio);
+  non_turbo_ratio_unread_ = tsc_multiplier_unread_ = false;
+}
+
+void IntelCPU::RereadTjMax() {
+  // Erasing from the list never allocates.
+  std::erase_if(unread_tjmax_, [this](size_t core) {
+    float tjmax = kDefaultTjMax;
+    if (!ReadTjMax(core, &tjmax)) return false;
+    TakeLateTjMax(core, tjmax);
+    return true;
+  });
+}
+
+void IntelCPU::TakeLateTjMax(size_t core, float tjmax) {
+  auto take = [tjmax](Sensor& sensor) {
+    if (auto* parameter = dynamic_cast<Tamber_Hardware::Parameter*>((*sensor.GetParameters())[0].get()))
+      parameter->SetDefaultValue(tjmax);
+  };
+  if (core < core_temperatures_.size()) take(*core_temperatures_[core]);
+  if (core == 0 && package_temperature_) {
+    take(*package_temperature_);
+    package_tjmax_ = tjmax;
+  }
 }
 
 void IntelCPU::CreateTemperatureSensors(const std::vector<float>& tjmax) {

@@ -198,7 +198,8 @@ class IntelCPU : public GenericCPU {
   void UpdateTemperatures();
   void UpdateClocks();
   void UpdateVoltages();
-  void PublishBusClock(float bus, uint32_t uncore_msr);
+  // False when there is no bus clock or the uncore ratio cannot be read.
+  bool PublishBusClock(float bus, uint32_t uncore_msr);
   // The base clock from the clock generator (MHz); false without one or
   // when it answers with a non-zero status.
   // The base clock from the measured time-stamp-counter frequency and the
@@ -237,6 +238,29 @@ class IntelCPU : public GenericCPU {
 
   struct RatioWorker;
   std::vector<std::shared_ptr<RatioWorker>> ratio_workers_;
+
+  // Start-up reads that failed, made again by the regular refresh until they
+  // succeed: one failed read must not leave a sensor wrong for the run.
+  // The TjMax of each core in `unread`'s list could not be read (100 stands
+  // in for it).
+  std::vector<float> ReadTjMaxPerCore(std::vector<size_t>* unread) const;
+  // MSR 0x1A2 bits 23:16 of the `core`-th core of the cores array; false
+  // when pinning or the read fails.
+  bool ReadTjMax(size_t core, float* tjmax) const;
+  // A TjMax read late: the new default of the core's temperature sensor (and
+  // of the package sensor, for the first core), and its value while the user
+  // has not set one.
+  void TakeLateTjMax(size_t core, float tjmax);
+  void RereadTjMax();
+  void RereadPlatformInfo();
+  // Cores whose TjMax is still unread and feeds a temperature sensor.
+  std::vector<size_t> unread_tjmax_;
+  // MSR 0xCE still unread for the maximum non-turbo ratio, for the
+  // time-stamp-counter multiplier.
+  bool non_turbo_ratio_unread_ = false;
+  bool tsc_multiplier_unread_ = false;
+  // The last RefreshClockSensors met a failed read or found no base clock.
+  bool clock_sensors_incomplete_ = false;
 };
 
 }  // namespace Tamber_Hardware_CPU

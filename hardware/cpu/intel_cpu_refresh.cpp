@@ -41,6 +41,8 @@ float IntelCPU::MeasuredBusClock() const {
 
 void IntelCPU::Update() {
   GenericCPU::Update();
+  RereadPlatformInfo();
+  RereadTjMax();
   UpdateTemperatures();
   UpdateClocks();
   UpdateVoltages();
@@ -61,8 +63,13 @@ void IntelCPU::UpdateTemperatures() {
 }
 
 void IntelCPU::UpdateClocks() {
-  if ((microarchitecture_ == kSkylakeX && BoardClockChip(board_model_)) || !HasTsc() || !(tsc_multiplier_ > 0))
+  if (microarchitecture_ == kSkylakeX && BoardClockChip(board_model_)) {
+    // The clock sensors are the clock-only refresh's; it is made again
+    // while its last run was incomplete.
+    if (clock_sensors_incomplete_) RefreshClockSensors();
     return;
+  }
+  if (!HasTsc() || !(tsc_multiplier_ > 0)) return;
   const float tsc_mhz = static_cast<float>(GetTscFrequency());
   float bus = 0;
   const bool from_mailbox = BaseClockFromMailbox(microarchitecture_);
@@ -97,15 +104,15 @@ void IntelCPU::UpdateClocks() {
   PublishBusClock(bus, kMsrUncorePerfStatus);
 }
 
-void IntelCPU::PublishBusClock(float bus, uint32_t uncore_msr) {
-  if (!(bus > 0)) return;
+bool IntelCPU::PublishBusClock(float bus, uint32_t uncore_msr) {
+  if (!(bus > 0)) return false;
   bus_speed_->SetValue(bus);
   ActivateSensor(bus_speed_.get());
   uint32_t eax = 0, edx = 0;
-  if (ReadPackageMsr(uncore_msr, &eax, &edx)) {
-    uncore_frequency_->SetValue(static_cast<float>(eax & 0x7F) * bus);
-    ActivateSensor(uncore_frequency_.get());
-  }
+  if (!ReadPackageMsr(uncore_msr, &eax, &edx)) return false;
+  uncore_frequency_->SetValue(static_cast<float>(eax & 0x7F) * bus);
+  ActivateSensor(uncore_frequency_.get());
+  return true;
 }
 
 void IntelCPU::UpdateVoltages() {
@@ -120,7 +127,11 @@ void IntelCPU::UpdateVoltages() {
 }
 
 void IntelCPU::RefreshClockSensors() {
-  if (board_model_ == 2 || !HasTsc() || !(tsc_multiplier_ > 0) || core_clocks_.empty()) return;
+  clock_sensors_incomplete_ = false;
+  if (board_model_ == 2 || !HasTsc() || core_clocks_.empty()) return;
+  // A multiplier not read yet may still come (the refresh reads it again).
+  clock_sensors_incomplete_ = !(tsc_multiplier_ > 0);
+  if (clock_sensors_incomplete_) return;
   const float tsc_mhz = static_cast<float>(GetTscFrequency());
   // A core whose ratio is below every cached ratio has not risen to its
   // turbo ratio yet; polling it keeps it busy until it does.
@@ -143,14 +154,15 @@ void IntelCPU::RefreshClockSensors() {
     }
     if (!read) {
       sensor.SetValue(tsc_mhz);
+      clock_sensors_incomplete_ = true;
       continue;
     }
     // After the last re-read the clock shows the last ratio read.
-    ReadClockGenerator(&bus);
+    if (!ReadClockGenerator(&bus)) clock_sensors_incomplete_ = true;
     if (!(bus > 0)) bus = MeasuredBusClock();
     sensor.SetValue(static_cast<float>(ratio) * bus);
   }
-  PublishBusClock(bus, kMsrRingRatioLimit);
+  if (!PublishBusClock(bus, kMsrRingRatioLimit)) clock_sensors_incomplete_ = true;
 }
 
 }  // namespace Tamber_Hardware_CPU

@@ -66,6 +66,11 @@ void Parameter::SetValue(float value) {
 
 float Parameter::GetDefaultValue() const { return description_.GetDefaultValue(); }
 
+void Parameter::SetDefaultValue(float value) {
+  description_.SetDefaultValue(value);
+  if (is_default_) value_ = value;
+}
+
 bool Parameter::GetIsDefault() const { return is_default_; }
 
 void Parameter::SetIsDefault(bool is_default) {

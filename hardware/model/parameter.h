@@ -30,6 +30,7 @@ class ParameterDescription {
   const std::string& GetName() const { return name_; }
   const std::string& GetDescription() const { return description_; }
   float GetDefaultValue() const { return default_value_; }
+  void SetDefaultValue(float value) { default_value_ = value; }
   // True for a finite value within the range.
   bool Admits(float value) const { return std::isfinite(value) && value >= lowest_ && value <= highest_; }
 
@@ -66,6 +67,10 @@ class Parameter : public IParameter {
   // Saves the value; the parameter is no longer at its default.
   void SetValue(float value) override;
   float GetDefaultValue() const override;
+  // A default learnt late (a reading that failed at first): the value
+  // follows it while the parameter is at its default; a value the user set
+  // stays.
+  void SetDefaultValue(float value);
   bool GetIsDefault() const override;
   // True restores the default value and removes the saved one; false only
   // clears the flag.

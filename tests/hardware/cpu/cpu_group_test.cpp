@@ -118,6 +118,16 @@ TEST_F(CpuGroupTest, OtherVendorsMakeGenericProcessors) {
   EXPECT_EQ(Cpu().GetCoreCount(), 16);
 }
 
+// One failed read of the signature while the processors are enumerated
+// does not leave the package unknown for the run.
+TEST_F(CpuGroupTest, AFailedSignatureReadAtEnumerationIsMadeAgain) {
+  Install(CpuPreset::kCoffeeLake);
+  machine().faults().FailCpuidLeaf(1, 0, 1);
+  MakeGroup();
+  EXPECT_EQ(Intel().GetMicroarchitecture(), Tamber_Hardware_CPU::kCoffeeLake);
+  EXPECT_EQ(Intel().GetName(), "Intel Core i7-8700K");
+}
+
 TEST_F(CpuGroupTest, NoProcessorsNoReport) {
   Install(CpuPreset::kCoffeeLake);
   machine().faults().FailCpuid(Tamber_Sim::kAnyCpu);

@@ -60,6 +60,47 @@ TEST_F(CpuidTest, ProcessorsThatCannotBeSelected) {
   EXPECT_THROW(CPUID(0), std::invalid_argument);
 }
 
+// A failed read is asked again a few times before it counts: as zero for a
+// table row, as an absent processor for the first leaves.
+TEST_F(CpuidTest, AFailedLeafIsAskedAgainAFewTimes) {
+  struct Case {
+    const char* what;
+    uint32_t leaf;
+    int failures;
+    bool taken;          // the snapshot is made
+    uint32_t signature;  // leaf 1 EAX it holds
+    int executions;      // of the failing leaf (leaf 0 is asked again for the table)
+  };
+  const int n = CPUID::kReadAttempts;
+  const Case cases[] = {
+      {"leaf 1, once", 1, 1, true, 0x906EA, 2},
+      {"leaf 1, all but the last time", 1, n - 1, true, 0x906EA, n},
+      {"leaf 1, every time", 1, n, true, 0, n},
+      {"leaf 0, once", 0, 1, true, 0x906EA, 3},
+      {"leaf 0x80000000, all but the last time", 0x80000000u, n - 1, true, 0x906EA, n + 1},
+      {"leaf 0, every time", 0, n, false, 0, n},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Install(CpuPreset::kCoffeeLake);
+    machine().faults().FailCpuidLeaf(c.leaf, 2, c.failures);
+    if (c.taken) {
+      const CPUID snapshot(2);
+      EXPECT_EQ(snapshot.GetSignature(), c.signature);
+      EXPECT_EQ(snapshot.GetVendor(), kVendorIntel);
+      EXPECT_EQ(snapshot.GetBrandString(), "Intel(R) Core(TM) i7-8700K CPU @ 3.70GHz");
+    } else {
+      EXPECT_THROW(CPUID(2), std::invalid_argument);
+    }
+    int executions = 0;
+    for (const auto& a : machine().log().Entries({Tamber_Sim::AccessKind::kCpuid}))
+      if (a.cpu == 2 && a.target == c.leaf) ++executions;
+    EXPECT_EQ(executions, c.executions);
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(CpuidTest, ShortTablesReadAsZero) {
   Install(CpuPreset::kCoffeeLake);
   auto& table = machine().processors().cpuid_table();

@@ -8,6 +8,9 @@
 
 #include "hardware/clock/processor_clock.h"
 #include "hardware/cpu/intel_cpu.h"
+#include "hardware/smbus/smbus.h"
+#include "sim/clock/clock_chips.h"
+#include "sim/smbus/host_controller.h"
 #include "tests/hardware/cpu/cpu_fixture.h"
 
 namespace Tamber::Testing {
@@ -321,6 +324,92 @@ TEST_F(IntelRefreshTest, SkylakeXOnABoardClockChip) {
   EXPECT_EQ(Values(cpu.GetCoreClocks()), (std::vector<float>(6, 4400.0f)));
   cpu.RefreshClockSensors();
   EXPECT_EQ(Values(cpu.GetCoreClocks()), (std::vector<float>(6, 4800.0f)));
+}
+
+// The regular refresh leaves the clocks of a Skylake-X on boards 7 to 9 to
+// the clock-only refresh, so a read that failed there at start-up would
+// leave them wrong until the next ratio change: the regular refresh makes
+// the clock-only one again until it is complete, and then no more.
+TEST_F(IntelRefreshTest, AnIncompleteStartUpClockRefreshIsMadeAgainUntilItIsComplete) {
+  struct Case {
+    const char* what;
+    // The failure while the processor is made, and its end.
+    std::function<void(Tamber_Sim::Machine&, Tamber_Sim::RegisterMapSlave&)> fail, recover;
+    std::vector<float> clocks_at_start;
+    bool uncore_at_start;
+  };
+  const float k = 4400.0f;
+  const Case cases[] = {
+      {"a failed performance-status read on the first core",
+       [](Tamber_Sim::Machine& m, Tamber_Sim::RegisterMapSlave&) { m.faults().FailMsrRead(0x198, 0); },
+       [](Tamber_Sim::Machine& m, Tamber_Sim::RegisterMapSlave&) { m.faults().msr_read.Add({0x198, 0}, 0); },
+       {0, k, k, k, k, k}, true},
+      {"the clock chip not answering its first block read",
+       [](Tamber_Sim::Machine&, Tamber_Sim::RegisterMapSlave& chip) { chip.FailNoAck(Tamber_Sim::RegisterMapSlave::kAnyCommand, 1); },
+       [](Tamber_Sim::Machine&, Tamber_Sim::RegisterMapSlave&) {}, {0, k, k, k, k, k}, true},
+      {"the clock chip not answering at all",
+       [](Tamber_Sim::Machine&, Tamber_Sim::RegisterMapSlave& chip) { chip.FailNoAck(); },
+       [](Tamber_Sim::Machine&, Tamber_Sim::RegisterMapSlave& chip) { chip.ClearFaults(); },
+       {0, 0, 0, 0, 0, 0}, false},
+      {"the SMBus held by another program",
+       [](Tamber_Sim::Machine& m, Tamber_Sim::RegisterMapSlave&) {
+         m.mutexes().HoldByOtherProgram(Tamber_Hardware::SMBus::kMutexName);
+       },
+       [](Tamber_Sim::Machine& m, Tamber_Sim::RegisterMapSlave&) {
+         m.mutexes().ReleaseByOtherProgram(Tamber_Hardware::SMBus::kMutexName);
+       },
+       {0, 0, 0, 0, 0, 0}, false},
+      {"the multiplier unread",
+       [](Tamber_Sim::Machine& m, Tamber_Sim::RegisterMapSlave&) { m.faults().FailMsrRead(0xCE); },
+       [](Tamber_Sim::Machine& m, Tamber_Sim::RegisterMapSlave&) { m.faults().Clear(); }, {0, 0, 0, 0, 0, 0},
+       false},
+      {"a failed ring ratio limit read",
+       [](Tamber_Sim::Machine& m, Tamber_Sim::RegisterMapSlave&) { m.faults().FailMsrRead(0x620); },
+       [](Tamber_Sim::Machine& m, Tamber_Sim::RegisterMapSlave&) { m.faults().msr_read.Add({0x620, Tamber_Sim::kAnyCpu}, 0); },
+       {k, k, k, k, k, k}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Install(CpuPreset::kSkylakeX);
+    // The board's own clock chip on the SMBus, as the start-up finds it.
+    Tamber_ICCS::SetProcessorClockForTesting(nullptr);
+    Tamber_Sim::SmbusHostController& host = Tamber_Sim::AttachSmbusController(machine());
+    ASSERT_EQ(Tamber_Sim::AttachBoardClock(machine(), host, 8), Tamber_Sim::BoardClockSource::kZq12);
+    ASSERT_NE(Tamber_Hardware::SMBus::GetInstance(), nullptr);
+    auto& chip = dynamic_cast<Tamber_Sim::RegisterMapSlave&>(*host.SlaveAt(0xD2));
+    for (unsigned core = 0; core < 6; ++core) PokeCore(0x198, core, 0x2C00);
+    uint64_t ring = 0;
+    ASSERT_TRUE(machine().processors().ReadMsr(0, 0x620, ring));
+
+    c.fail(machine(), chip);
+    MakeGroup(8);
+    c.recover(machine(), chip);
+    IntelCPU& cpu = Intel();
+    EXPECT_EQ(Values(cpu.GetCoreClocks()), c.clocks_at_start);
+    EXPECT_EQ(Active(cpu.GetUncoreFrequency()), c.uncore_at_start);
+
+    machine().clock().AdvanceMilliseconds(1000);
+    cpu.Update();
+    EXPECT_EQ(Values(cpu.GetCoreClocks()), std::vector<float>(6, k));
+    EXPECT_EQ(cpu.GetBusSpeed()->GetValue(), 100.0f);
+    EXPECT_TRUE(Active(cpu.GetUncoreFrequency()));
+    EXPECT_EQ(cpu.GetUncoreFrequency()->GetValue(), static_cast<float>(ring & 0x7F) * 100.0f);
+
+    // Complete now: the regular refresh leaves the clocks alone again and
+    // reads the performance status only for the voltage identifiers.
+    for (unsigned core = 0; core < 6; ++core) PokeCore(0x198, core, 0x3000);
+    machine().log().Clear();
+    host.ClearTransactions();
+    machine().clock().AdvanceMilliseconds(1000);
+    cpu.Update();
+    EXPECT_EQ(Values(cpu.GetCoreClocks()), std::vector<float>(6, k));
+    EXPECT_EQ(ReadsOn(0x198).size(), 6u);
+    EXPECT_TRUE(ReadsOn(0x620).empty());
+    EXPECT_TRUE(host.transactions().empty());
+    // A fresh machine for the next case (its own SMBus).
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(IntelRefreshTest, ClockOnlyRefreshDoesNothingOnBoardTwo) {

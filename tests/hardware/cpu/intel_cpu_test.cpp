@@ -172,6 +172,92 @@ TEST_F(IntelCpuTest, EachCoreSensorGetsTheTjMaxOfItsOwnCore) {
   EXPECT_EQ(Intel().GetTjMax(), 90.0f);
 }
 
+// A TjMax that could not be read at start-up (100 stands in for it) is read
+// again by the refresh: it becomes the default of its core's sensor, and of
+// the package sensor for the first core, and their value unless the user
+// set one. The Ivy Bridge of boards 30 to 32 has TjMax 105.
+TEST_F(IntelCpuTest, ATjMaxUnreadAtStartUpIsReadByTheRefresh) {
+  struct Case {
+    const char* what;
+    int failing_cpu;
+    std::optional<float> user_tjmax;  // set on the first core's sensor
+    std::vector<float> defaults_at_start;
+  };
+  const Case cases[] = {
+      {"every core", Tamber_Sim::kAnyCpu, std::nullopt, {100, 100, 100, 100}},
+      {"the first core", 0, std::nullopt, {100, 105, 105, 105}},
+      {"the first core, with a TjMax the user set", 0, 98.0f, {100, 105, 105, 105}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Install(CpuPreset::kIvyBridge);
+    machine().faults().FailMsrRead(0x1A2, c.failing_cpu);
+    MakeGroup(30);
+    machine().faults().Clear();
+    IntelCPU& cpu = Intel();
+    auto tjmax = [](const ISensor& sensor) { return (*sensor.GetParameters())[0].get(); };
+    std::vector<float> defaults;
+    for (const auto& t : cpu.GetCoreTemperatures()) defaults.push_back(tjmax(*t)->GetDefaultValue());
+    EXPECT_EQ(defaults, c.defaults_at_start);
+    EXPECT_EQ(cpu.GetTjMax(), 100.0f);
+    if (c.user_tjmax) tjmax(*cpu.GetCoreTemperatures()[0])->SetValue(*c.user_tjmax);
+
+    cpu.Update();
+    for (const auto& t : cpu.GetCoreTemperatures()) EXPECT_EQ(tjmax(*t)->GetDefaultValue(), 105.0f);
+    const ISensor& first = *cpu.GetCoreTemperatures()[0];
+    const float first_tjmax = c.user_tjmax.value_or(105.0f);
+    EXPECT_EQ(tjmax(first)->GetValue(), first_tjmax);
+    EXPECT_EQ(tjmax(first)->GetIsDefault(), !c.user_tjmax);
+    EXPECT_EQ(first.GetValue(), first_tjmax - 64);  // core 0's thermal readout is 64
+    const ISensor& package = *cpu.GetPackageTemperature();
+    EXPECT_EQ(tjmax(package)->GetDefaultValue(), 105.0f);
+    EXPECT_EQ(tjmax(package)->GetValue(), 105.0f);
+    EXPECT_EQ(package.GetValue(), 105.0f - 66);
+    EXPECT_EQ(cpu.GetTjMax(), 105.0f);
+
+    // Read once: later refreshes do not read it again.
+    machine().log().Clear();
+    cpu.Update();
+    for (const auto& a : machine().log().Entries({Tamber_Sim::AccessKind::kMsrRead})) EXPECT_NE(a.target, 0x1A2u);
+  }
+}
+
+// MSR 0xCE unread at start-up is read by the refresh, for the maximum
+// non-turbo ratio and, where the microarchitecture is known, for the
+// time-stamp-counter multiplier; a processor this code does not know keeps
+// its multiplier 0.
+TEST_F(IntelCpuTest, APlatformInfoUnreadAtStartUpIsReadByTheRefresh) {
+  struct Case {
+    const char* what;
+    uint32_t signature;  // leaf 1 EAX
+    double multiplier;
+  };
+  const Case cases[] = {
+      {"Coffee Lake", 0x906EA, static_cast<double>(Tamber_Sim::PresetFacts(CpuPreset::kCoffeeLake).non_turbo_ratio)},
+      {"an unknown microarchitecture", 0xA0671, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Install(CpuPreset::kCoffeeLake);
+    machine().processors().cpuid_table().SetBits(1, 0, 0, 0xFFFFFFFF, false);
+    machine().processors().cpuid_table().SetBits(1, 0, 0, c.signature, true);
+    machine().faults().FailMsrRead(0xCE);
+    MakeGroup(5);
+    machine().faults().Clear();
+    IntelCPU& cpu = Intel();
+    EXPECT_EQ(cpu.GetMaxNonTurboRatio(), 0u);
+    EXPECT_EQ(cpu.GetTscMultiplier(), 0.0);
+
+    cpu.Update();
+    EXPECT_EQ(cpu.GetMaxNonTurboRatio(), Tamber_Sim::PresetFacts(CpuPreset::kCoffeeLake).non_turbo_ratio);
+    EXPECT_EQ(cpu.GetTscMultiplier(), c.multiplier);
+
+    machine().log().Clear();
+    cpu.Update();
+    for (const auto& a : machine().log().Entries({Tamber_Sim::AccessKind::kMsrRead})) EXPECT_NE(a.target, 0xCEu);
+  }
+}
+
 TEST_F(IntelCpuTest, SingleCoreAndPackageIndex) {
   Install(CpuPreset::kSkylake, CpuPresetOptions().WithCores(1));
   MakeGroup();
