@@ -2,8 +2,9 @@
 // refreshes the model, then the shown page's own timer fills its texts from
 // it. With the readings held still, the page's refresh makes no allocation:
 // its texts fit a short string's own buffer or are made only when their
-// inputs change, no text is set twice in one tick, and the dialog layer sets
-// no text a control already has.
+// inputs change, sensor names are not copied, and no text is set twice in
+// one tick. (What the model's refresh allocates is the simulated run's heap
+// test's concern.)
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -50,7 +51,10 @@ TEST_F(PageTickTest, APageShownWhileNothingChangesAllocatesNothingPerTick) {
   // temperature row taken by the processor's, or kept free for it; the extra
   // core-voltage row; the corrected values), the Voltages page with and
   // without a board voltage set and with its coloured labels, and the
-  // Overclocking page's base-clock readings.
+  // Overclocking page's base-clock readings. The boards whose Memory or
+  // Overclocking page reads through the simulated memory controller window,
+  // a clock chip's SMBus block record or the clock library are not among
+  // them while those reads allocate on their own.
   const int boards[] = {0, 2, 4, 6, 10, 13, 18, 22};
   const std::vector<std::string> timed = {"CPU", "Memory", "Monitoring", "Overclocking", "Voltages"};
   for (const int board : boards) {
