@@ -231,6 +231,9 @@ void CCpu::OnTimerTick() {
       uint32_t maximum = kPresetMaximumRatio;
       uint32_t one_core = 0;
       processor_->GetRatioLimits(&minimum, &maximum, &one_core);
+      const MultiplierInputs inputs{core, bus_clock_, minimum, maximum};
+      if (inputs == multiplier_shown_) continue;
+      multiplier_shown_ = inputs;
       SetDlgItemText(IDC_MULTIPLIER, Tamber_GUI::FormatMultiplier(core, bus_clock_, minimum, maximum));
     }
   }

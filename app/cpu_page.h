@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,5 +67,15 @@ class CCpu : public Tamber_UI::Dialog {
   Tamber_Hardware_Mainboard::Mainboard* mainboard_ = nullptr;
   Tamber_Hardware::ISensor* core_voltage_sensor_ = nullptr;
   float bus_clock_ = 0.0f;
+  // What the multiplier text was made from: its text outgrows a short
+  // string's own buffer, so it is made again only when one of these changed.
+  struct MultiplierInputs {
+    float core = 0.0f;
+    float bus = 0.0f;
+    uint32_t minimum = 0;
+    uint32_t maximum = 0;
+    bool operator==(const MultiplierInputs&) const = default;
+  };
+  std::optional<MultiplierInputs> multiplier_shown_;
   Tamber_Hardware::BoardModel board_model_ = Tamber_Hardware::kBoardNotRecognised;
 };

@@ -26,6 +26,13 @@ bool IsBoard(Tamber_Hardware::BoardModel board, std::initializer_list<Tamber_Har
 // voltage.
 bool HasCoreVoltageRow(Tamber_Hardware::BoardModel board) { return IsBoard(board, {9, 10}); }
 
+// Whether the processor's list holds its package temperature at `position`
+// (the core count): that reading fills row 1441/1442 at every refresh.
+bool HasPackageTemperature(const std::vector<ISensor*>* sensors, int position) {
+  return sensors && position >= 0 && static_cast<size_t>(position) < sensors->size() &&
+         (*sensors)[static_cast<size_t>(position)]->GetSensorType() == SensorType::Temperature;
+}
+
 }  // namespace
 
 CMonitoring::CMonitoring()
@@ -124,9 +131,13 @@ void CMonitoring::OnTimer(unsigned) {
   int fan = 0;
   // On these boards the first board-temperature row is the processor's.
   int temperature = IsBoard(board_, {2, 6}) ? 1 : 0;
+  // The package temperature takes row 1441/1442 below; a board temperature
+  // whose turn falls on that row is not written there first, so that its
+  // texts do not change twice a tick.
+  const bool package_row = HasPackageTemperature(cpu_sensors_, cpu_core_count_);
 
   for (ISensor* sensor : monitoring_list_) {
-    const std::string name = sensor->GetName();
+    const std::string& name = sensor->GetName();
     switch (sensor->GetSensorType()) {
       case SensorType::Voltage: {
         if (voltage >= kVoltageRows) break;
@@ -141,11 +152,13 @@ void CMonitoring::OnTimer(unsigned) {
         }
         break;
       }
-      case SensorType::Temperature:
+      case SensorType::Temperature: {
         if (temperature >= kBoardTemperatureRows) break;
-        ShowRow(BoardTemperatureLabel(temperature++), name,
-                Tamber::Text::Format("%.1f", static_cast<double>(sensor->GetValue())));
+        const int label = BoardTemperatureLabel(temperature++);
+        if (label == kCpuTemperatureRowId && package_row) break;
+        ShowRow(label, name, Tamber::Text::Format("%.1f", static_cast<double>(sensor->GetValue())));
         break;
+      }
       case SensorType::Fan:
         if (fan >= kFanRows) break;
         ShowRow(FanLabel(fan++), name, Tamber::Text::Format("%.0f", static_cast<double>(sensor->GetValue())));

@@ -25,7 +25,8 @@ class ISensor : public IElement {
   virtual IHardware* GetHardware() const = 0;
   virtual SensorType GetSensorType() const = 0;
   virtual const Identifier& GetIdentifier() const = 0;
-  virtual std::string GetName() const = 0;
+  // The name as it stands; the reference holds until the next SetName.
+  virtual const std::string& GetName() const = 0;
   // An empty text restores the default name; the result is saved.
   virtual void SetName(std::string_view name) = 0;
   virtual std::int32_t GetIndex() const = 0;

@@ -68,7 +68,7 @@ SensorType Sensor::GetSensorType() const { return type_; }
 
 const Identifier& Sensor::GetIdentifier() const { return identifier_; }
 
-std::string Sensor::GetName() const { return name_.Get(); }
+const std::string& Sensor::GetName() const { return name_.Get(); }
 
 void Sensor::SetName(std::string_view name) { name_.Set(name); }
 

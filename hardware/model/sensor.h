@@ -44,7 +44,7 @@ class Sensor : public ISensor {
   IHardware* GetHardware() const override;
   SensorType GetSensorType() const override;
   const Identifier& GetIdentifier() const override;
-  std::string GetName() const override;
+  const std::string& GetName() const override;
   void SetName(std::string_view name) override;
   std::int32_t GetIndex() const override;
   const ParameterArray* GetParameters() const override;

@@ -3,6 +3,7 @@
 // the user does.
 
 #include <QAbstractButton>
+#include <QAnyStringView>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTabBar>
+#include <QUtf8StringView>
 
 #include <cstdio>
 
@@ -71,17 +73,23 @@ void Control::SetWindowText(std::string_view text) const {
   ControlEntry* entry = Resolve(*this, keep);
   if (!entry) return;
   QWidget* w = entry->widget;
+  // The text the control already has is not set again: a page refreshes
+  // every text each second and few of them change. (An edit field set to
+  // its own text would also lose the user's selection and undo history.)
+  // The comparison reads the UTF-8 text in place, without converting it.
+  const QUtf8StringView utf8(text.data(), static_cast<qsizetype>(text.size()));
+  const auto differs = [&utf8](const QString& current) { return !QAnyStringView::equal(current, utf8); };
   const QSignalBlocker block(w);
   if (auto* label = qobject_cast<QLabel*>(w)) {
-    if (entry->tmpl.kind == ControlKind::Static) label->setText(ToQt(text));
+    if (entry->tmpl.kind == ControlKind::Static && differs(label->text())) label->setText(ToQt(text));
   } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
-    group->setTitle(ToQt(text));
+    if (differs(group->title())) group->setTitle(ToQt(text));
   } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-    button->setText(ToQt(text));
+    if (differs(button->text())) button->setText(ToQt(text));
   } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-    edit->setText(ToQt(text));
+    if (differs(edit->text())) edit->setText(ToQt(text));
   } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
-    if (combo->isEditable()) combo->setEditText(ToQt(text));
+    if (combo->isEditable() && differs(combo->currentText())) combo->setEditText(ToQt(text));
   }
 }
 

@@ -1,0 +1,106 @@
+// The pages' refresh while nothing they show changes: the main dialog's tick
+// refreshes the model, then the shown page's own timer fills its texts from
+// it. With the readings held still, the page's refresh makes no allocation:
+// its texts fit a short string's own buffer or are made only when their
+// inputs change, sensor names are not copied, and no text is set twice in
+// one tick. (What the model's refresh allocates is the simulated run's heap
+// test's concern.)
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/tamber_app.h"
+#include "app/tamber_dlg.h"
+#include "page_fixture.h"
+#include "resources/resources.h"
+#include "sim/boards/board_sensors.h"
+#include "sim/clock/clock_library.h"
+#include "tests/app/allocation_count.h"
+#include "ui/testing.h"
+
+namespace {
+
+namespace Testing = Tamber_UI::Testing;
+
+constexpr unsigned kPageTimer = 1;  // every page's display timer
+
+// The text of every control of a page's template.
+std::vector<std::string> PageTexts(const Tamber_UI::Dialog& page) {
+  std::vector<std::string> texts;
+  const Tamber_Resources::DialogTemplate* tmpl = Tamber_Resources::FindDialogTemplate(page.GetTemplateId());
+  if (!tmpl) return texts;
+  for (const auto& control : tmpl->controls) texts.push_back(page.GetDlgItemText(control.id));
+  return texts;
+}
+
+class PageTickTest : public Tamber_App_Testing::ProgramTest {
+ protected:
+  // A fresh machine, program and folder for the next board.
+  void Restart() {
+    TearDown();
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) std::filesystem::remove_all(entry);
+    SetUp();
+  }
+};
+
+TEST_F(PageTickTest, APageShownWhileNothingChangesAllocatesNothingPerTick) {
+  // Boards that take the pages down their different paths: the board-sensor
+  // chips and row layouts of the Monitoring page (the first board
+  // temperature row taken by the processor's, or kept free for it; the extra
+  // core-voltage row; the corrected values), the Voltages page with and
+  // without a board voltage set and with its coloured labels, and the
+  // Overclocking page's base-clock readings. The boards whose Memory or
+  // Overclocking page reads through the simulated memory controller window,
+  // a clock chip's SMBus block record or the clock library are not among
+  // them while those reads allocate on their own.
+  const int boards[] = {0, 2, 4, 6, 10, 13, 18, 22};
+  const std::vector<std::string> timed = {"CPU", "Memory", "Monitoring", "Overclocking", "Voltages"};
+  for (const int board : boards) {
+    if (board != boards[0]) Restart();
+    InstallBoard(board);
+    machine().clock_library().SetInstalled(true);
+    Tamber_Sim::BoardSensorSet* sensors = fixture_->sensors();
+    std::vector<std::string> ticked;
+    Testing::ModalHandler handler([&](Tamber_UI::Dialog& dialog) {
+      auto* main = dynamic_cast<CTamberDlg*>(&dialog);
+      if (!main) return;
+      CMyTabCtrl& tabs = main->GetTabs();
+      for (int i = 0; i < tabs.GetPageCount(); ++i) {
+        if (i != 0) {
+          ASSERT_TRUE(Testing::SelectItem(tabs.GetControl(), i));
+        }
+        Testing::ProcessPostedMessages();
+        Tamber_UI::Dialog& page = *tabs.GetPage(i);
+        if (Testing::RunningTimers(page).count(kPageTimer) == 0) continue;
+        const std::string name = tabs.GetControl().GetItemText(i);
+        ticked.push_back(name);
+        // The board's readings stay at one step of their drift: each pass
+        // over the chips starts from the same state.
+        const uint64_t held = sensors ? sensors->step() : 0;
+        const auto tick = [&] {
+          if (sensors) sensors->Apply(held);
+          Testing::FireTimer(*main, CTamberDlg::kRefreshTimer);
+          const uint64_t before = g_allocations.load();
+          Testing::FireTimer(page, kPageTimer);
+          return g_allocations.load() - before;
+        };
+        // The held readings shown (the processor's clocks take two refreshes
+        // to be measured).
+        tick();
+        tick();
+        const std::vector<std::string> shown = PageTexts(page);
+        EXPECT_EQ(tick(), 0u) << "board " << board << ", page " << name;
+        EXPECT_EQ(PageTexts(page), shown) << "board " << board << ", page " << name << ": the readings moved";
+      }
+      dialog.EndDialog(Tamber_UI::IDOK);
+    });
+    CTamberApp app;
+    EXPECT_FALSE(app.InitInstance());
+    app.ExitInstance();
+    EXPECT_EQ(ticked, timed) << "board " << board;
+  }
+}
+
+}  // namespace
