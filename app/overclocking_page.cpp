@@ -190,7 +190,8 @@ bool COverclocking::OnInitDialog() {
 
   // 7. A row per core, within the template's rows.
   core_rows_ = std::min(core_count_, kRows);
-  uint32_t low = 8, high = 80, one_core = 0;
+  uint32_t low = Tamber_Hardware_CPU::GenericCPU::kPresetRatioMinimum;
+  uint32_t high = Tamber_Hardware_CPU::GenericCPU::kPresetRatioMaximum, one_core = 0;
   if (cpu_) cpu_->GetRatioLimits(&low, &high, &one_core);
   auto clamp = [&](int64_t ratio) {
     return static_cast<int>(std::clamp<int64_t>(ratio, static_cast<int64_t>(low), static_cast<int64_t>(high)));

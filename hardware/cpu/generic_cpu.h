@@ -60,7 +60,11 @@ class GenericCPU : public Tamber_Hardware::Hardware {
   virtual bool SetOrloTamberRatio(uint32_t ratio);
   virtual uint32_t GetRingRatio(Tamber_Hardware::ValueSource source);
   virtual bool SetRingRatio(uint32_t ratio);
-  // Outputs are left untouched on false.
+  // Outputs are left untouched on false. Where a processor reports no
+  // limits, ratios are held to the preset range below (the Overclocking
+  // page's sliders start with it too).
+  static constexpr uint32_t kPresetRatioMinimum = 8;
+  static constexpr uint32_t kPresetRatioMaximum = 80;
   virtual bool GetRatioLimits(uint32_t* minimum, uint32_t* maximum, uint32_t* one_core_limit);
   virtual uint32_t GetTurboMode(Tamber_Hardware::ValueSource source);
   virtual bool SetTurboMode(uint32_t on);

@@ -35,10 +35,6 @@ constexpr uint8_t kWorkerRatioLimit = 80;
 constexpr uint32_t kHaswellEPauseMs = 500;
 constexpr int32_t kMaxRatio = 255;
 constexpr int32_t kMaxRingRatio = 0x7F;  // MSR 0x620 bits 6:0
-// The Overclocking page's ratio sliders start with this range and keep it
-// when the processor reports no limits.
-constexpr int32_t kPresetRatioMinimum = 8;
-constexpr int32_t kPresetRatioMaximum = 80;
 
 std::atomic<int> g_worker_wait_ms{IntelCPU::kRatioWorkerWaitMs};
 // MailboxFree waits for the workers of every processor.
@@ -56,8 +52,8 @@ uint8_t Byte(uint64_t value, size_t index) { return static_cast<uint8_t>(value >
 // The range a saved core, ring or all-core ratio must lie in to be used: the
 // processor's own limits, as the ratio sliders have them.
 struct RatioRange {
-  int32_t minimum = kPresetRatioMinimum;
-  int32_t maximum = kPresetRatioMaximum;
+  int32_t minimum = static_cast<int32_t>(GenericCPU::kPresetRatioMinimum);
+  int32_t maximum = static_cast<int32_t>(GenericCPU::kPresetRatioMaximum);
 };
 
 RatioRange SavedRatioRange(IntelCPU& cpu) {
