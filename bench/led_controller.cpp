@@ -57,7 +57,7 @@ void Led(benchmark::State& state, Work work) {
           benchmark::DoNotOptimize(ctrl.SetState(5, 0x0000FF00, 4));
           break;
       }
-      transactions += fixture.smbus()->transactions().size();
+      transactions += fixture.smbus()->transaction_count();
       slept_ms += machine->clock().SleptMilliseconds() - slept_before;
       ++runs;
     }

@@ -62,7 +62,7 @@ void WriteThrough(benchmark::State& state, const Factory& make, float low, float
       benchmark::DoNotOptimize(control->SetSoftwareValue(flip ? low : high));
 
       state.PauseTiming();
-      transactions += host.transactions().size();
+      transactions += host.transaction_count();
       slept_ms += machine->clock().SleptMilliseconds() - slept_before;
       ++writes;
       state.ResumeTiming();
