@@ -30,6 +30,7 @@ void Led(benchmark::State& state, Work work) {
   auto machine = std::make_shared<Tamber_Sim::Machine>();
   Tamber_Sim::BoardFixture fixture(8);
   fixture.Install(*machine);
+  machine->log().SetRecording(false);  // as a simulated run: nothing reads the requests here
   Tamber_Platform::Install(machine->MakeServices());
   Ring0::Open();
   Tamber_Hardware::SMBus::GetInstance();

@@ -43,6 +43,7 @@ using Factory = std::function<std::unique_ptr<Tamber_Hardware::IControl>(
 void WriteThrough(benchmark::State& state, const Factory& make, float low, float high, double minimum) {
   auto machine = std::make_shared<Tamber_Sim::Machine>();
   Tamber_Sim::SmbusHostController& host = Tamber_Sim::AttachSmbusController(*machine);
+  machine->log().SetRecording(false);  // as a simulated run: nothing reads the requests here
   Tamber_Platform::Install(machine->MakeServices());
   Ring0::Open();
   {
