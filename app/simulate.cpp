@@ -49,7 +49,9 @@ std::shared_ptr<Tamber_Sim::Machine> InstallSimulatedBoard(int board) {
   Tamber_Sim::BoardFixture fixture(board);
   fixture.Install(*machine);
   // A run of any length: the machine counts its requests but keeps no record
-  // of each (that is for tests).
+  // of each (that is for tests). The devices' own records (SMBus
+  // transactions, chip and GPIO writes, clock-library calls) start off and
+  // stay off unless a test switches them on.
   machine->log().SetRecording(false);
   // The machine's own named mutexes: a simulated board shares no bus with
   // other programs, so two simulated runs (or a simulated and a real one)

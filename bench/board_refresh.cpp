@@ -86,7 +86,7 @@ void BM_BoardRefresh(benchmark::State& state) {
       for (Tamber_Hardware::IHardware* sub : mainboard.GetSubHardware()) sub->Update();
 
       state.PauseTiming();
-      transactions += fixture.smbus()->transactions().size();
+      transactions += fixture.smbus()->transaction_count();
       for (const Tamber_Sim::Access& access :
            machine->log().Entries({Tamber_Sim::AccessKind::kPortRead, Tamber_Sim::AccessKind::kPortWrite})) {
         if (IsSuperIOPort(access.target)) ++ports;

@@ -30,6 +30,7 @@ void Led(benchmark::State& state, Work work) {
   auto machine = std::make_shared<Tamber_Sim::Machine>();
   Tamber_Sim::BoardFixture fixture(8);
   fixture.Install(*machine);
+  machine->log().SetRecording(false);  // as a simulated run: nothing reads the requests here
   Tamber_Platform::Install(machine->MakeServices());
   Ring0::Open();
   Tamber_Hardware::SMBus::GetInstance();
@@ -57,7 +58,7 @@ void Led(benchmark::State& state, Work work) {
           benchmark::DoNotOptimize(ctrl.SetState(5, 0x0000FF00, 4));
           break;
       }
-      transactions += fixture.smbus()->transactions().size();
+      transactions += fixture.smbus()->transaction_count();
       slept_ms += machine->clock().SleptMilliseconds() - slept_before;
       ++runs;
     }

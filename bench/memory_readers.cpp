@@ -52,7 +52,7 @@ void ReadOn(benchmark::State& state, Tamber_Sim::CpuPreset preset) {
     // One DRAM clock request, as a page's timer makes it.
     Reader reader;
     machine->log().Clear();
-    const uint32_t library_calls_before = static_cast<uint32_t>(machine->clock_library().calls().size());
+    const uint32_t library_calls_before = static_cast<uint32_t>(machine->clock_library().call_count());
     uint32_t khz = 0;
     reader.GetValue(Tamber_Hardware_Memory::kDramClock, &khz);
     uint64_t mailbox_writes = 0;
@@ -63,7 +63,7 @@ void ReadOn(benchmark::State& state, Tamber_Sim::CpuPreset preset) {
     // A mailbox read is one exchange of two runs (two requests).
     state.counters["mailbox_exchanges_per_clock_read"] = static_cast<double>(mailbox_writes) / 2.0;
     state.counters["library_calls_per_clock_read"] =
-        static_cast<double>(machine->clock_library().calls().size() - library_calls_before);
+        static_cast<double>(machine->clock_library().call_count() - library_calls_before);
   }
   Tamber_Hardware::ResetProcessWideState();
   Tamber_Platform::Uninstall();

@@ -58,7 +58,7 @@ void Measure(benchmark::State& state, Bench& bench, const std::function<void()>&
       if (access.target < Tamber_Sim::kDefaultSmbusBase ||
           access.target >= Tamber_Sim::kDefaultSmbusBase + Tamber_Sim::SmbusHostController::kPortCount)
         ++port_accesses;
-    if (bench.host) transactions += bench.host->transactions().size();
+    if (bench.host) transactions += bench.host->transaction_count();
     slept += bench.machine->clock().SleptMilliseconds() - slept_before;
     ++runs;
     bench.machine->clock().AdvanceMilliseconds(1000);

@@ -43,6 +43,7 @@ using Factory = std::function<std::unique_ptr<Tamber_Hardware::IControl>(
 void WriteThrough(benchmark::State& state, const Factory& make, float low, float high, double minimum) {
   auto machine = std::make_shared<Tamber_Sim::Machine>();
   Tamber_Sim::SmbusHostController& host = Tamber_Sim::AttachSmbusController(*machine);
+  machine->log().SetRecording(false);  // as a simulated run: nothing reads the requests here
   Tamber_Platform::Install(machine->MakeServices());
   Ring0::Open();
   {
@@ -62,7 +63,7 @@ void WriteThrough(benchmark::State& state, const Factory& make, float low, float
       benchmark::DoNotOptimize(control->SetSoftwareValue(flip ? low : high));
 
       state.PauseTiming();
-      transactions += host.transactions().size();
+      transactions += host.transaction_count();
       slept_ms += machine->clock().SleptMilliseconds() - slept_before;
       ++writes;
       state.ResumeTiming();

@@ -1,47 +1,48 @@
 #include "platform/thread_exit.h"
 
-#include <utility>
 #include <vector>
 
 namespace Tamber_Platform {
 namespace {
 
-struct ExitActions {
-  struct Entry {
-    ThreadExitToken token;
-    std::function<void()> action;
-  };
-  std::vector<Entry> entries;
-  ThreadExitToken next = 1;
+// Set once the thread's list is gone, for a release that comes from another
+// thread-local object's destructor after it.
+thread_local bool t_list_gone = false;
 
-  ~ExitActions() {
-    while (!entries.empty()) {
-      std::function<void()> action = std::move(entries.back().action);
-      entries.pop_back();
-      if (action) action();
+struct HeldList {
+  std::vector<std::weak_ptr<ThreadHeld>> held;
+
+  ~HeldList() {
+    while (!held.empty()) {
+      std::shared_ptr<ThreadHeld> last = held.back().lock();
+      held.pop_back();
+      if (last) last->LetGoAtThreadExit();
     }
+    t_list_gone = true;
   }
 };
 
-ExitActions& Actions() {
-  thread_local ExitActions actions;
-  return actions;
+HeldList& List() {
+  thread_local HeldList list;
+  return list;
+}
+
+bool Same(const std::weak_ptr<ThreadHeld>& a, const std::shared_ptr<ThreadHeld>& b) {
+  return !a.owner_before(b) && !b.owner_before(a);
 }
 
 }  // namespace
 
-ThreadExitToken AtThreadExit(std::function<void()> action) {
-  ExitActions& actions = Actions();
-  ThreadExitToken token = actions.next++;
-  actions.entries.push_back({token, std::move(action)});
-  return token;
+void HoldUntilThreadExit(const std::shared_ptr<ThreadHeld>& held) {
+  if (!t_list_gone && held) List().held.push_back(held);
 }
 
-void CancelAtThreadExit(ThreadExitToken token) {
-  auto& entries = Actions().entries;
-  for (auto it = entries.begin(); it != entries.end(); ++it) {
-    if (it->token == token) {
-      entries.erase(it);
+void LetGoBeforeThreadExit(const std::shared_ptr<ThreadHeld>& held) {
+  if (t_list_gone || !held) return;
+  std::vector<std::weak_ptr<ThreadHeld>>& list = List().held;
+  for (auto it = list.rbegin(); it != list.rend(); ++it) {
+    if (Same(*it, held)) {
+      list.erase(std::next(it).base());
       return;
     }
   }

@@ -8,7 +8,7 @@ namespace Tamber_Sim {
 
 using Tamber_Platform::kInfinite;
 
-struct SimMutexes::State {
+struct SimMutexes::State final : Tamber_Platform::ThreadHeld {
   std::string name;
   std::mutex lock;
   std::condition_variable free;
@@ -17,21 +17,19 @@ struct SimMutexes::State {
   bool abandoned = false;
   bool held_by_other = false;
   std::optional<uint64_t> other_release_ns;  // virtual time the other program lets go
-  Tamber_Platform::ThreadExitToken exit_token = 0;
+
+  // The owner ended without releasing: the next waiter gets it abandoned.
+  void LetGoAtThreadExit() override {
+    std::lock_guard<std::mutex> guard(lock);
+    if (owner != std::this_thread::get_id()) return;
+    owner = std::thread::id();
+    count = 0;
+    abandoned = true;
+    free.notify_one();
+  }
 };
 
 namespace {
-
-void AbandonAtExit(const std::weak_ptr<SimMutexes::State>& weak) {
-  auto s = weak.lock();
-  if (!s) return;
-  std::lock_guard<std::mutex> guard(s->lock);
-  if (s->owner != std::this_thread::get_id()) return;
-  s->owner = std::thread::id();
-  s->count = 0;
-  s->abandoned = true;
-  s->free.notify_one();
-}
 
 class Handle final : public Tamber_Platform::INamedMutex {
  public:
@@ -83,8 +81,7 @@ class Handle final : public Tamber_Platform::INamedMutex {
     }
     s.owner = me;
     s.count = 1;
-    std::weak_ptr<SimMutexes::State> weak = state_;
-    s.exit_token = Tamber_Platform::AtThreadExit([weak] { AbandonAtExit(weak); });
+    Tamber_Platform::HoldUntilThreadExit(state_);
     if (s.abandoned) {
       s.abandoned = false;
       return WaitResult::Abandoned;
@@ -97,7 +94,7 @@ class Handle final : public Tamber_Platform::INamedMutex {
     std::lock_guard<std::mutex> guard(s.lock);
     if (s.owner != std::this_thread::get_id() || s.count == 0) return false;
     if (--s.count > 0) return true;
-    Tamber_Platform::CancelAtThreadExit(s.exit_token);
+    Tamber_Platform::LetGoBeforeThreadExit(state_);
     s.owner = std::thread::id();
     s.free.notify_one();
     return true;

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <chrono>
 #include <condition_variable>
+#include <string_view>
 #include <thread>
 
 #include "common/text.h"
@@ -20,7 +22,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // One per mutex name and process.
-struct LockState {
+struct LockState final : ThreadHeld {
   std::string name;
   int fd = -1;
   bool writable = false;  // false: the marker cannot be written
@@ -29,7 +31,18 @@ struct LockState {
   std::condition_variable free;
   std::thread::id owner;  // also set while the owner is still taking the flock
   uint32_t count = 0;
-  ThreadExitToken exit_token = 0;
+
+  // The owner ended without releasing: the mutex stays marked and is
+  // unlocked, so the next waiter, in this process or another, gets
+  // Abandoned.
+  void LetGoAtThreadExit() override {
+    std::lock_guard<std::mutex> guard(lock);
+    if (owner != std::this_thread::get_id() || count == 0) return;
+    count = 0;
+    owner = std::thread::id();
+    flock(fd, LOCK_UN);
+    free.notify_one();
+  }
 
   ~LockState() {
     // Closing the last descriptor drops the flock; a marker left in the file
@@ -58,9 +71,14 @@ bool MarkerSet(int fd) {
 
 void WriteMarker(LockState& s) {
   if (!s.writable) return;
-  std::string text = Tamber::Text::Format("held by process %d\n", static_cast<int>(getpid()));
+  // Made in place: taking a mutex allocates nothing.
+  static constexpr std::string_view kText = "held by process ";
+  char text[kText.size() + 24];
+  kText.copy(text, kText.size());
+  char* end = std::to_chars(text + kText.size(), text + sizeof text - 1, static_cast<long long>(getpid())).ptr;
+  *end++ = '\n';
   if (ftruncate(s.fd, 0) != 0) return;
-  ssize_t written = pwrite(s.fd, text.data(), text.size(), 0);
+  ssize_t written = pwrite(s.fd, text, static_cast<size_t>(end - text), 0);
   (void)written;  // a marker that cannot be written only loses abandonment detection
 }
 
@@ -68,20 +86,6 @@ void ClearMarker(LockState& s) {
   if (s.writable && ftruncate(s.fd, 0) != 0) {
     // Nothing to do: the next holder would report the mutex as abandoned.
   }
-}
-
-// Called on the owning thread's exit: the mutex stays marked and is unlocked,
-// so the next waiter, in this process or another, gets Abandoned.
-void AbandonAtExit(const std::weak_ptr<LockState>& weak) {
-  std::shared_ptr<LockState> s = weak.lock();
-  if (!s) return;
-  std::lock_guard<std::mutex> guard(s->lock);
-  if (s->owner != std::this_thread::get_id() || s->count == 0) return;
-  s->count = 0;
-  s->owner = std::thread::id();
-  s->exit_token = 0;
-  flock(s->fd, LOCK_UN);
-  s->free.notify_one();
 }
 
 class NamedMutex final : public INamedMutex {
@@ -124,8 +128,7 @@ class NamedMutex final : public INamedMutex {
     const bool abandoned = MarkerSet(s.fd);
     WriteMarker(s);
     s.count = 1;
-    std::weak_ptr<LockState> weak = state_;
-    s.exit_token = AtThreadExit([weak] { AbandonAtExit(weak); });
+    HoldUntilThreadExit(state_);
     return abandoned ? WaitResult::Abandoned : WaitResult::Acquired;
   }
 
@@ -136,8 +139,7 @@ class NamedMutex final : public INamedMutex {
     if (--s.count > 0) return true;
     ClearMarker(s);
     flock(s.fd, LOCK_UN);
-    CancelAtThreadExit(s.exit_token);
-    s.exit_token = 0;
+    LetGoBeforeThreadExit(state_);
     s.owner = std::thread::id();
     s.free.notify_one();
     return true;

@@ -35,7 +35,7 @@ void SimClockLibrary::ClearFaults() {
 
 std::vector<SimClockLibrary::Call> SimClockLibrary::CallsOf(ClockLibraryMethod method) const {
   std::vector<Call> of;
-  for (const Call& call : calls_)
+  for (const Call& call : calls_.entries())
     if (call.method == method) of.push_back(call);
   return of;
 }
@@ -65,7 +65,7 @@ CallResult SimClockLibrary::Run(ClockLibraryMethod method, uint8_t clock, bool a
   } else {
     status = body();
   }
-  calls_.push_back({method, clock, result, result == CallResult::kOk ? status : 0});
+  calls_.Add({method, clock, result, result == CallResult::kOk ? status : 0});
   return result;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/clock_library.h"
+#include "sim/call_record.h"
 #include "sim/faults.h"
 
 namespace Tamber_Sim {
@@ -46,7 +47,8 @@ struct SimLibraryClock {
 //
 // Faults: creation may fail while the library is installed; any call may
 // fail as a call (COM error), or answer a chosen status without doing
-// anything. Every call that reaches the library is logged.
+// anything. Every call that reaches the library is counted, and recorded
+// once a test switches recording on (see CallRecord).
 class SimClockLibrary {
  public:
   // The simulated library's own status codes.
@@ -96,8 +98,11 @@ class SimClockLibrary {
     uint32_t status;
     bool operator==(const Call&) const = default;
   };
-  const std::vector<Call>& calls() const { return calls_; }
-  void ClearCalls() { calls_.clear(); }
+  void SetRecording(bool recording) { calls_.SetRecording(recording); }
+  const std::vector<Call>& calls() const { return calls_.entries(); }
+  // Calls since the last ClearCalls.
+  uint64_t call_count() const { return calls_.count(); }
+  void ClearCalls() { calls_.Clear(); }
   // The calls of one method.
   std::vector<Call> CallsOf(ClockLibraryMethod method) const;
 
@@ -153,7 +158,7 @@ class SimClockLibrary {
     int times;
   };
   std::map<ClockLibraryMethod, Answer> answers_;
-  std::vector<Call> calls_;
+  CallRecord<Call> calls_;
 };
 
 // The clocks a board's library usually has: the base clock (usage 0) and the

@@ -136,7 +136,7 @@ void SmbusHostController::Run(SmbusProtocol protocol, Pending& pending) {
   if (protocol == SmbusProtocol::kBlock && !read && (data0_ == 0 || data0_ > buffer_.size())) {
     // A count the buffer cannot hold: the host refuses to start.
     pending.status_bits = kFailed;
-    transactions_.push_back({address, read, protocol, command_, SmbusResponse::kNoAck});
+    transactions_.Add({address, read, protocol, command_, SmbusResponse::kNoAck});
     return;
   }
 
@@ -181,7 +181,7 @@ void SmbusHostController::Run(SmbusProtocol protocol, Pending& pending) {
         break;
     }
   }
-  transactions_.push_back({address, read, protocol, command_, response});
+  transactions_.Add({address, read, protocol, command_, response});
 
   switch (response) {
     case SmbusResponse::kAck:

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "sim/call_record.h"
 #include "sim/port_space.h"
 #include "sim/smbus/smbus_slave.h"
 #include "sim/virtual_clock.h"
@@ -85,8 +86,13 @@ class SmbusHostController final : public IPortDevice {
     SmbusResponse response;
     bool operator==(const Transaction&) const = default;
   };
-  const std::vector<Transaction>& transactions() const { return transactions_; }
-  void ClearTransactions() { transactions_.clear(); }
+  // The transactions are recorded only once a test switches recording on
+  // (see CallRecord); they are counted either way.
+  void SetRecording(bool recording) { transactions_.SetRecording(recording); }
+  const std::vector<Transaction>& transactions() const { return transactions_.entries(); }
+  // Transactions started since the last ClearTransactions.
+  uint64_t transaction_count() const { return transactions_.count(); }
+  void ClearTransactions() { transactions_.Clear(); }
 
   // Register state without side effects.
   uint8_t status() const { return status_; }
@@ -126,7 +132,7 @@ class SmbusHostController final : public IPortDevice {
   unsigned busy_reads_left_ = 0;
   uint8_t injected_ = 0;
   std::map<uint8_t, std::unique_ptr<ISmbusSlave>> slaves_;
-  std::vector<Transaction> transactions_;
+  CallRecord<Transaction> transactions_;
 
   uint8_t status_ = 0;
   uint8_t control_ = 0;

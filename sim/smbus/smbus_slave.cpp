@@ -33,10 +33,11 @@ SmbusResponse RegisterMapSlave::Run(uint8_t command, Handler handler) {
 }
 
 template <class Handler>
-SmbusResponse RegisterMapSlave::RunWrite(SmbusProtocol protocol, uint8_t command, std::vector<uint8_t> data,
+SmbusResponse RegisterMapSlave::RunWrite(SmbusProtocol protocol, uint8_t command, std::span<const uint8_t> data,
                                          Handler handler) {
   const SmbusResponse response = Run(command, handler);
-  if (response == SmbusResponse::kAck) writes_.push_back({protocol, command, std::move(data)});
+  if (response == SmbusResponse::kAck)
+    writes_.AddMade([&] { return WriteRecord{protocol, command, {data.begin(), data.end()}}; });
   return response;
 }
 
@@ -45,7 +46,8 @@ SmbusResponse RegisterMapSlave::ReadByte(uint8_t command, uint8_t& value) {
 }
 
 SmbusResponse RegisterMapSlave::WriteByte(uint8_t command, uint8_t value) {
-  return RunWrite(SmbusProtocol::kByteData, command, {value}, [&] { return OnWriteByte(command, value); });
+  const uint8_t data[] = {value};
+  return RunWrite(SmbusProtocol::kByteData, command, data, [&] { return OnWriteByte(command, value); });
 }
 
 SmbusResponse RegisterMapSlave::ReadWord(uint8_t command, uint16_t& value) {
@@ -53,9 +55,8 @@ SmbusResponse RegisterMapSlave::ReadWord(uint8_t command, uint16_t& value) {
 }
 
 SmbusResponse RegisterMapSlave::WriteWord(uint8_t command, uint16_t value) {
-  return RunWrite(SmbusProtocol::kWordData, command,
-                  {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)},
-                  [&] { return OnWriteWord(command, value); });
+  const uint8_t data[] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+  return RunWrite(SmbusProtocol::kWordData, command, data, [&] { return OnWriteWord(command, value); });
 }
 
 SmbusResponse RegisterMapSlave::BlockRead(uint8_t command, std::vector<uint8_t>& bytes) {

@@ -3,8 +3,10 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <vector>
 
+#include "sim/call_record.h"
 #include "sim/faults.h"
 
 namespace Tamber_Sim {
@@ -44,7 +46,8 @@ class ISmbusSlave {
 //
 // Every transaction first meets the injected faults (by command, or
 // kAnyCommand): stuck busy, then bus error, then no acknowledge. Writes that
-// the slave acknowledged are logged in order.
+// the slave acknowledged are recorded in order once a test switches
+// recording on (see CallRecord).
 class RegisterMapSlave : public ISmbusSlave {
  public:
   static constexpr int kAnyCommand = -1;
@@ -80,8 +83,9 @@ class RegisterMapSlave : public ISmbusSlave {
   void FailStuckBusy(int command = kAnyCommand, int times = kAlways) { stuck_busy_.Add(command, times); }
   void ClearFaults();
 
-  const std::vector<WriteRecord>& writes() const { return writes_; }
-  void ClearWrites() { writes_.clear(); }
+  void SetRecording(bool recording) { writes_.SetRecording(recording); }
+  const std::vector<WriteRecord>& writes() const { return writes_.entries(); }
+  void ClearWrites() { writes_.Clear(); }
 
  protected:
   // The handlers; each returns kAck or the response it chooses.
@@ -96,11 +100,11 @@ class RegisterMapSlave : public ISmbusSlave {
   // The injected fault for this command, or kAck.
   SmbusResponse Fault(uint8_t command);
   // The handler's response unless a fault answers first; an acknowledged
-  // write is logged with its data.
+  // write is recorded with its data.
   template <class Handler>
   SmbusResponse Run(uint8_t command, Handler handler);
   template <class Handler>
-  SmbusResponse RunWrite(SmbusProtocol protocol, uint8_t command, std::vector<uint8_t> data, Handler handler);
+  SmbusResponse RunWrite(SmbusProtocol protocol, uint8_t command, std::span<const uint8_t> data, Handler handler);
 
   std::array<uint8_t, 256> bytes_{};
   std::map<uint8_t, uint16_t> words_;
@@ -108,7 +112,7 @@ class RegisterMapSlave : public ISmbusSlave {
   FaultTable<int> no_ack_;
   FaultTable<int> bus_error_;
   FaultTable<int> stuck_busy_;
-  std::vector<WriteRecord> writes_;
+  CallRecord<WriteRecord> writes_;
 };
 
 }  // namespace Tamber_Sim

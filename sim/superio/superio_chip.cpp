@@ -112,7 +112,7 @@ void SuperIOChip::WriteConfig(uint8_t reg, uint8_t value) {
   }
   if (state_.device == 6 && IsGpioRegister(reg)) {
     state_.gpio[reg] = value;
-    gpio_writes_.push_back({reg, value});
+    gpio_writes_.Add({reg, value});
   }
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "sim/call_record.h"
 #include "sim/port_space.h"
 
 namespace Tamber_Sim {
@@ -18,7 +19,7 @@ class Machine;
 // 0x23/0x24 the vendor id (high, low). Logical device 4 (hardware monitor)
 // has its base address in 0x60 (high) and 0x61 (low); logical device 6
 // (GPIO) has the registers 0xA2, 0xB0, 0xB1, 0xB2 and 0xF1, whose writes
-// are logged. Outside configuration mode the data port reads 0xFF and
+// are recorded once a test switches recording on (see CallRecord). Outside configuration mode the data port reads 0xFF and
 // ignores writes.
 //
 // A chip may also carry the embedded-controller window: whatever the mode,
@@ -64,7 +65,8 @@ class SuperIOChip final : public IPortDevice {
   State& state() { return state_; }
   const State& state() const { return state_; }
   bool in_config_mode() const { return state_.config_mode; }
-  const std::vector<GpioWrite>& gpio_writes() const { return gpio_writes_; }
+  void SetRecording(bool recording) { gpio_writes_.SetRecording(recording); }
+  const std::vector<GpioWrite>& gpio_writes() const { return gpio_writes_.entries(); }
   // Times configuration mode was entered and left.
   unsigned entries() const { return entries_; }
   unsigned exits() const { return exits_; }
@@ -88,7 +90,7 @@ class SuperIOChip final : public IPortDevice {
   void SetEcWord(uint8_t low_offset, uint16_t value);
 
   State state_;
-  std::vector<GpioWrite> gpio_writes_;
+  CallRecord<GpioWrite> gpio_writes_;
   unsigned entries_ = 0;
   unsigned exits_ = 0;
 };

@@ -431,7 +431,7 @@ TEST_F(OverclockingPageTest, ApplyWritesClockRatiosRingTurboAndLimitsInThatOrder
     Show();
     // The user's base clock (the unknown board has none to choose).
     Testing::MoveSlider(Item(C::IDC_BCLK_SLIDER), 10100);
-    machine().clock_library().ClearCalls();
+    machine().clock_library().SetRecording(true);  // the calls from here on
     EXPECT_EQ(AppliedSteps(), c.steps);
     EXPECT_EQ(prompts_.texts(), std::vector<std::string>{});
     if (c.board.model == 18) {
@@ -559,7 +559,7 @@ TEST_F(OverclockingPageTest, AClockNeverReadIsNeverWritten) {
   ClockChip().ClearFaults();
   Show();
   EXPECT_EQ(Text(C::IDC_SELECTION_BCLK), "");
-  fixture_->smbus()->ClearTransactions();
+  fixture_->smbus()->SetRecording(true);  // the transactions from here on
   page_->OnBnClickedApply();
   profile_->Notify(false, false);
   EXPECT_EQ(ClockWrites(), 0u);

@@ -11,6 +11,8 @@
 
 #include "app/update_visitor.h"
 #include "app/window_marker.h"
+#include "board/mainboard/mainboard.h"
+#include "common/text.h"
 #include "hardware/cpu/cpu_group.h"
 #include "hardware/driver/ring0.h"
 #include "hardware/model/computer.h"
@@ -109,35 +111,73 @@ TEST_F(WindowMarkerTest, AnotherInstancesWindowIsSeen) {
 
 }  // namespace
 
-// A long simulated run keeps no per-request record and allocates nothing per
-// tick: after 100,000 refreshes the heap is what it was after the first.
-// (Under a sanitizer's allocator the heap figures are not kept and that
-// check is empty; the allocation count holds everywhere.)
-TEST(SimulatedRunTest, ManyTicksEndWithTheHeapOfTheFirstTick) {
-  std::shared_ptr<Tamber_Sim::Machine> machine = Tamber_GUI::InstallSimulatedBoard(*ParseBoard("Z390 Vexa"));
+namespace {
+
+// The heap in use, the blocks the allocator maps on their own included (a
+// growing record soon becomes one of those).
+size_t HeapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+struct RunFigures {
+  size_t heap_after_first = 0;
+  size_t heap_after_last = 0;
+  uint64_t allocations = 0;  // after the first tick
+  bool reached_hardware = false;
+};
+
+// `ticks` refreshes after a first one of the whole model, as a simulated run
+// of the program opens it (the processor group, then the mainboard group),
+// each after the main dialog's second of virtual time.
+RunFigures RunTicks(int board, int ticks) {
+  RunFigures figures;
+  std::shared_ptr<Tamber_Sim::Machine> machine = Tamber_GUI::InstallSimulatedBoard(board);
   EXPECT_FALSE(machine->log().recording());
-  ASSERT_TRUE(Ring0::Open());
-  ASSERT_TRUE(Tamber_Hardware::SMBus::GetInstance()->IsPresent());
+  EXPECT_TRUE(Ring0::Open());
+  Tamber_Hardware::SMBus::GetInstance();
   {
     Tamber_Hardware::Computer computer(nullptr);
     computer.SetCPUGroupFactory(Tamber_Hardware_CPU::MakeCPUGroupFactory());
+    computer.SetMainboardGroupFactory(Tamber_Hardware_Mainboard::MakeMainboardGroupFactory([](std::string_view) {}));
     computer.Open();
     computer.SetCPUEnabled(true);
+    computer.SetMainboardEnabled(true);
     Tamber_GUI::UpdateVisitor visitor;
     auto tick = [&] {
-      Tamber_Platform::Time().Sleep(1000);  // the main dialog's timer, in virtual time
+      Tamber_Platform::Time().Sleep(1000);
       computer.Accept(&visitor);
     };
     tick();
-    const size_t heap = mallinfo2().uordblks;
+    figures.heap_after_first = HeapInUse();
     const size_t requests = machine->log().Count();
     const uint64_t allocations = g_allocations.load();
-    for (int i = 0; i < 100000; ++i) tick();
-    EXPECT_EQ(g_allocations.load() - allocations, 0u) << "a tick allocates";
-    EXPECT_EQ(mallinfo2().uordblks, heap);
-    EXPECT_GT(machine->log().Count(), requests);  // the run did reach the hardware
+    for (int i = 0; i < ticks; ++i) tick();
+    figures.allocations = g_allocations.load() - allocations;
+    figures.heap_after_last = HeapInUse();
+    figures.reached_hardware = machine->log().Count() > requests;
     computer.Close(false);
   }
   Tamber_Hardware::ResetProcessWideState();
   Tamber_Platform::Uninstall();
+  return figures;
+}
+
+}  // namespace
+
+// A long simulated run keeps no per-call record and allocates nothing per
+// tick, on every board: the heap after the last refresh is what it was after
+// the first. A few thousand refreshes show a record that grows by a few
+// bytes a call; one board runs a hundred thousand. (Under a sanitizer's
+// allocator the heap figures are not kept and that check is empty; the
+// allocation count holds everywhere.)
+TEST(SimulatedRunTest, ManyTicksEndWithTheHeapOfTheFirstTick) {
+  for (int board = 0; board < Tamber_Sim::BoardFixture::kModelCount; ++board) {
+    const int ticks = board == 30 ? 100000 : 3000;
+    SCOPED_TRACE(Tamber::Text::Format("board %d, %d ticks", board, ticks));
+    const RunFigures run = RunTicks(board, ticks);
+    EXPECT_EQ(run.allocations, 0u) << "a tick allocates";
+    EXPECT_EQ(run.heap_after_last, run.heap_after_first);
+    EXPECT_TRUE(run.reached_hardware);
+  }
 }

@@ -74,6 +74,7 @@ class VoltagesPageTest : public ProgramTest {
     if (cpu) board.cpu = *cpu;
     InstallBoard(std::move(board));
     machine().clock_library().SetInstalled(true);
+    if (fixture_->smbus()) fixture_->smbus()->SetRecording(true);  // for Writes()
   }
 
   std::filesystem::path ProfilePath(int n) const { return dir_ / Format("tamber_%02d.config", n); }

@@ -36,6 +36,8 @@ class BrimLedCtrlTest : public Tamber::Testing::SimulatedMachineTest {
     host_ = fixture.smbus();
     led_ = fixture.led();
     ASSERT_NE(led_, nullptr) << "board 5 carries the LED controller";
+    host_->SetRecording(true);
+    led_->SetRecording(true);
     ASSERT_TRUE(Ring0::Open());
     Tamber_Hardware::SMBus::GetInstance();
   }

@@ -188,7 +188,7 @@ TEST_F(BclkRestoreTest, OnlyAWholeNumberWithinTheRangeAndTheSameStrapIsWritten) 
     settings_ = Tamber::PersistentSettings();
     if (c.bclk) settings_.SetString("/mainboard/BCLK", *c.bclk);
     if (c.strap) settings_.SetString("/mainboard/DMI_PEG_RATIO", *c.strap);
-    Chip().ClearWrites();
+    Chip().SetRecording(true);  // the writes from here on
     auto mainboard = Make();
     EXPECT_EQ(!Chip().writes().empty(), c.written) << c.name;
     EXPECT_EQ(mainboard->GetBclk(ValueSource::Hardware), c.last_set) << c.name;
@@ -388,7 +388,7 @@ TEST_F(MainboardTest, PcieClockIsRestoredOnlyOnItsBoardsAndOnlyWithinItsRange) {
     InstallBoard(c.board);
     settings_ = Tamber::PersistentSettings();
     settings_.SetString("/mainboard/PCIE", c.saved);
-    machine().clock_library().ClearCalls();
+    machine().clock_library().SetRecording(true);  // the calls from here on
     auto mainboard = Make();
     size_t sets = 0;
     for (const auto& call : machine().clock_library().calls()) {
@@ -407,7 +407,7 @@ TEST_F(MainboardTest, SetPcieClockWithTheValueLastSetTouchesNoClock) {
   InstallBoard(10);
   auto mainboard = Make();
   const uint32_t last = mainboard->GetLastPcieClock();
-  machine().clock_library().ClearCalls();
+  machine().clock_library().SetRecording(true);  // the calls from here on
   EXPECT_TRUE(mainboard->SetPcieClock(last));
   EXPECT_TRUE(machine().clock_library().calls().empty());
 }

@@ -132,6 +132,29 @@ TEST_F(LinuxMutexTest, ThreadThatEndsOwningItAbandonsIt) {
   EXPECT_TRUE(mutex->Release());
 }
 
+// The thread ends owning two of the three it took (one of them twice); the
+// one it released is clean for the next holder.
+TEST_F(LinuxMutexTest, ThreadThatEndsOwningSeveralAbandonsEachItStillOwns) {
+  struct Case {
+    const char* name;
+    WaitResult after;
+  };
+  const Case cases[] = {{"a", WaitResult::Abandoned}, {"b", WaitResult::Acquired}, {"c", WaitResult::Abandoned}};
+  Mutexes mutexes(dir_);
+  std::unique_ptr<INamedMutex> held[3];
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(held[i] = mutexes.Create(cases[i].name));
+  std::thread owner([&] {
+    for (auto& mutex : held) EXPECT_EQ(mutex->Wait(0), WaitResult::Acquired);
+    EXPECT_EQ(held[0]->Wait(0), WaitResult::Acquired);
+    EXPECT_TRUE(held[1]->Release());
+  });
+  owner.join();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(held[i]->Wait(100), cases[i].after) << cases[i].name;
+    EXPECT_TRUE(held[i]->Release()) << cases[i].name;
+  }
+}
+
 TEST_F(LinuxMutexTest, WaitingThreadGetsItWhenTheOwnerReleases) {
   Mutexes mutexes(dir_);
   auto mutex = mutexes.Create("bus");

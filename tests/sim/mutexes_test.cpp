@@ -102,6 +102,28 @@ TEST_F(SimMutexTest, ThreadThatEndsOwningTheMutexAbandonsIt) {
   EXPECT_TRUE(mutex->Release());
 }
 
+// The thread ends owning two of the three it took (one of them twice); the
+// one it released is no one's.
+TEST_F(SimMutexTest, ThreadThatEndsOwningSeveralAbandonsEachItStillOwns) {
+  struct Case {
+    const char* name;
+    WaitResult after;
+  };
+  const Case cases[] = {{"a", WaitResult::Abandoned}, {"b", WaitResult::Acquired}, {"c", WaitResult::Abandoned}};
+  std::unique_ptr<Tamber_Platform::INamedMutex> held[3];
+  for (int i = 0; i < 3; ++i) held[i] = mutexes().Create(cases[i].name);
+  std::thread owner([&] {
+    for (auto& mutex : held) EXPECT_EQ(mutex->Wait(0), WaitResult::Acquired);
+    EXPECT_EQ(held[0]->Wait(0), WaitResult::Acquired);
+    EXPECT_TRUE(held[1]->Release());
+  });
+  owner.join();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(held[i]->Wait(0), cases[i].after) << cases[i].name;
+    EXPECT_TRUE(held[i]->Release()) << cases[i].name;
+  }
+}
+
 TEST_F(SimMutexTest, ThreadsOfThisProcessContendForIt) {
   auto mutex = mutexes().Create("bus");
   std::atomic<int> inside{0};

@@ -12,7 +12,11 @@ using C = SmbusHostController;
 
 class SmbusControllerTest : public ::testing::Test {
  protected:
-  SmbusControllerTest() : host(&clock) { slave = &host.AttachSlave<RegisterMapSlave>(0x5A); }
+  SmbusControllerTest() : host(&clock) {
+    slave = &host.AttachSlave<RegisterMapSlave>(0x5A);
+    host.SetRecording(true);
+    slave->SetRecording(true);
+  }
 
   // Starts a transaction the way a driver does.
   void Start(uint8_t address, uint8_t command, uint8_t control) {

@@ -36,6 +36,7 @@ TEST(SuperIOChip, AnswersOnlyInConfigurationMode) {
 
 TEST(SuperIOChip, LogicalDevicesAndTheGpioWriteLog) {
   SuperIOChip chip;
+  chip.SetRecording(true);
   chip.state().base = 0x0295;
   chip.ChangeBaseAfterFirstRead(0x0A00);
   chip.Write(0, 0x87);

@@ -21,6 +21,7 @@ class ChlControlTest : public ControlTest {};
 
 TEST_F(ChlControlTest, CHL8325AWritesTheCodeAndEnablesItLast) {
   auto& chip = host().AttachSlave<ChlRegulator>(0x64);
+  chip.SetRecording(true);
   chip.SetProcessorVid(1.1);
   CHL8325A control(sensor(), &settings_);
   EXPECT_EQ(control.GetVoltageTable().size(), 159u);
@@ -41,6 +42,7 @@ TEST_F(ChlControlTest, CHL8325AWritesTheCodeAndEnablesItLast) {
 
 TEST_F(ChlControlTest, CHL8325AReadBackAndItsUnknownExtension) {
   auto& chip = host().AttachSlave<ChlRegulator>(0x64);
+  chip.SetRecording(true);
   CHL8325A control(sensor(), &settings_);
   chip.SetByte(0xD1, 0xFF);
   chip.SetByte(0xB3, 0x5E);
@@ -54,6 +56,7 @@ TEST_F(ChlControlTest, CHL8325AReadBackAndItsUnknownExtension) {
 
 TEST_F(ChlControlTest, CHL8325AStopsAtTheFirstFailedWriteBeforeTheEnable) {
   auto& chip = host().AttachSlave<ChlRegulator>(0x64);
+  chip.SetRecording(true);
   chip.SetProcessorVid(1.1);
   CHL8325A control(sensor(), &settings_);
   chip.FailNthTransaction(3);  // the extension register
@@ -66,6 +69,7 @@ TEST_F(ChlControlTest, CHL8325AStopsAtTheFirstFailedWriteBeforeTheEnable) {
 
 TEST_F(ChlControlTest, CHL8325A_Zq23CountsFromItsBase) {
   auto& chip = host().AttachSlave<ChlRegulator>(0x68, 265);
+  chip.SetRecording(true);
   chip.SetProcessorVid(1.0);
   CHL8325A_Zq23 control(sensor(), &settings_, 0x68, 1990, 1550, 265);
   const auto rail = [&] { return chip.RailVolts(1); };
@@ -82,6 +86,7 @@ TEST_F(ChlControlTest, CHL8325A_Zq23CountsFromItsBase) {
 
 TEST_F(ChlControlTest, CHL8325A_Zq24SendsFourPmbusStepsWithRetries) {
   auto& chip = host().AttachSlave<PmbusRegulator>(0x60, 1.0);
+  chip.SetRecording(true);
   CHL8325A_Zq24 control(sensor(), &settings_, 1200, 1990, 1500, 1);
   const auto rail = [&] { return chip.RailVolts(1); };
   RunWriteCases(control, chip, rail,
@@ -112,6 +117,7 @@ TEST_F(ChlControlTest, CHL8325A_Zq24SendsFourPmbusStepsWithRetries) {
 
 TEST_F(ChlControlTest, CHL8328SetsTheEnableBitInTheValueRead) {
   auto& chip = host().AttachSlave<ChlRegulator>(0x6A);
+  chip.SetRecording(true);
   chip.SetProcessorVid(1.05);
   chip.SetByte(0xD2, 0x05);
   CHL8328 control(sensor(), &settings_, 0x6A, 1990, 1200, 2);

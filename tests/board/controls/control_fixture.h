@@ -35,6 +35,7 @@ class ControlTest : public SimulatedMachineTest {
   void SetUp() override {
     SimulatedMachineTest::SetUp();
     host_ = &Tamber_Sim::AttachSmbusController(machine());
+    host_->SetRecording(true);
     PrepareMachine();
     ASSERT_TRUE(Ring0::Open());
     hardware_ = std::make_unique<ControlTestHardware>(&settings_);

@@ -101,6 +101,7 @@ class ControlPolicyTest : public ControlTest {
   template <class Chip, class... Args>
   Chip& Attach(uint8_t address, Args&&... args) {
     Chip& chip = host().AttachSlave<Chip>(address, std::forward<Args>(args)...);
+    chip.SetRecording(true);
     chip.SetProcessorVid(kProcessorVid);
     return chip;
   }
@@ -234,6 +235,7 @@ class ControlPolicyTest : public ControlTest {
       }
       case 14: {
         auto& chip = host().AttachSlave<F72262Dac>(0x6A);
+        chip.SetRecording(true);
         chip.Wire(2, {1050.0, 1050.0});
         rig.control = std::make_unique<F72262>(sensor(), settings, 0x6A, 2, 1050, 1600, 1050, 1050);
         rig.rail = [&chip] { return chip.RailVolts(2); };
@@ -242,6 +244,7 @@ class ControlPolicyTest : public ControlTest {
       }
       case 15: {
         auto& chip = host().AttachSlave<Up1816pDac>(0x22);
+        chip.SetRecording(true);
         chip.Wire(1, {1050.0, true});
         rig.control = std::make_unique<UP1816P>(sensor(), settings, 0x22, 1, 900, 1400, 1050, 0);
         rig.rail = [&chip] { return chip.RailVolts(1); };

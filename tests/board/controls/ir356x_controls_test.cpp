@@ -30,6 +30,7 @@ class Ir3563aTest : public ControlTest {
     IR3563A::ResetRangeState();
     superio_ = &Tamber_Sim::AttachSuperIOChip(machine(), 0x2E, 0x10, 0x05);
     chip_ = &host().AttachSlave<IrVidRegulator>(kAddress, Tamber_Sim::kIr3563aLoop, Tamber_Sim::kIr3563aLoop, false);
+    chip_->SetRecording(true);
     chip_->SetProcessorVid(1.6);
     // The board multiplies the output by 1.25 while the pin is driven low.
     chip_->SetOutputMultiplier([this] {
@@ -221,6 +222,7 @@ TEST_F(Ir3563aTest, EveryFailedWriteHandsTheRailBackToTheProcessor) {
 TEST_F(ControlTest, IR3567ALowAndHighRegisters) {
   auto& chip = host().AttachSlave<IrVidRegulator>(IR3567A::kAddress, Tamber_Sim::Ir3567aLoop(255),
                                                   Tamber_Sim::Ir3567aLoop(285));
+  chip.SetRecording(true);
   chip.SetProcessorVid(1.0);
   IR3567A control(sensor(), &settings_, 1200, 255, 1);
   ASSERT_EQ(control.GetVoltageTable().size(), 219u);

@@ -21,6 +21,7 @@ class IrControlTest : public ControlTest {};
 
 TEST_F(IrControlTest, IR35201VidCodeSplitsIntoFlagBitAndVidRegister) {
   auto& chip = host().AttachSlave<Ir35204Regulator>(0x60);
+  chip.SetRecording(true);
   chip.SetProcessorVid(0.95);
   chip.SetByte(0xE5, 0xC0);
   // An ordinary row: 0 V is no release here.
@@ -42,6 +43,7 @@ TEST_F(IrControlTest, IR35201VidCodeSplitsIntoFlagBitAndVidRegister) {
 
 TEST_F(IrControlTest, IR35204TargetRowReleasesToTheProcessorAtZero) {
   auto& chip = host().AttachSlave<Ir35204Regulator>(0x64, Ir35204Regulator::VidScale{-15, 5}, Ir35204Regulator::VidScale{});
+  chip.SetRecording(true);
   chip.SetProcessorVid(1.1);
   chip.SetByte(0xE5, 0x40);
   IR35204 control(sensor(), &settings_, 0x64, 800, 2000, 5, 1200, 11, 25, 1, 0);
@@ -74,6 +76,7 @@ TEST_F(IrControlTest, IR35204CodeKinds) {
     SCOPED_TRACE(c.kind);
     host().DetachSlave(0x68);
     auto& chip = host().AttachSlave<Ir35204Regulator>(0x68, c.scale, c.scale);
+    chip.SetRecording(true);
     IR35204 control(sensor(), &settings_, 0x68, 500, 2000, 5, 1000, 0, 0, 2, c.kind);
     EXPECT_TRUE(control.SetSoftwareValue(c.volts));
     EXPECT_EQ(chip.Code(2), c.code);
@@ -83,6 +86,7 @@ TEST_F(IrControlTest, IR35204CodeKinds) {
   // Kinds the chip does not have, and the offset kind on loop 2, write
   // nothing.
   auto& chip = host().AttachSlave<Ir35204Regulator>(0x6C);
+  chip.SetRecording(true);
   IR35201 kind2(sensor(), &settings_, 0x6C, 500, 2000, 5, 1000, 0, 2, 2);
   IR35204 offset_on_loop2(sensor(), &settings_, 0x6C, -500, 500, 5, 0, 10, 0, 2, 1);
   EXPECT_FALSE(kind2.SetSoftwareValue(1.0f));
@@ -92,6 +96,7 @@ TEST_F(IrControlTest, IR35204CodeKinds) {
 
 TEST_F(IrControlTest, IR35201OffsetByte) {
   auto& chip = host().AttachSlave<Ir35204Regulator>(0x74);
+  chip.SetRecording(true);
   chip.SetProcessorVid(1.0);
   IR35201 control(sensor(), &settings_, 0x74, -500, 500, 5, 0, 10, 1, 1);
   const auto rail = [&] { return chip.RailVolts(1); };
@@ -108,6 +113,7 @@ TEST_F(IrControlTest, IR35201OffsetByte) {
 
 TEST_F(IrControlTest, IR35201FailedVidWritePutsTheFlagBack) {
   auto& chip = host().AttachSlave<Ir35204Regulator>(0x60);
+  chip.SetRecording(true);
   chip.SetProcessorVid(0.9);
   IR35201 control(sensor(), &settings_, 0x60, 700, 1600, 5, 1050, 0, 2, 0);
   ASSERT_TRUE(control.SetSoftwareValue(1.05f));
@@ -126,6 +132,7 @@ TEST_F(IrControlTest, IR35201FailedVidWritePutsTheFlagBack) {
 
 TEST_F(IrControlTest, IR3570BLowAndHighRegisters) {
   auto& chip = host().AttachSlave<IrVidRegulator>(0x64, Tamber_Sim::Ir3570bLoop1(25), Tamber_Sim::kIr3570bLoop2);
+  chip.SetRecording(true);
   chip.SetProcessorVid(1.0);
   IR3570B loop1(sensor(), &settings_, 0x64, 800, 2000, 1200, 25, 1);
   const auto rail1 = [&] { return chip.RailVolts(1); };
@@ -153,6 +160,7 @@ TEST_F(IrControlTest, IR3570BLowAndHighRegisters) {
 
 TEST_F(IrControlTest, IR3570BPartialWritesAreUndone) {
   auto& chip = host().AttachSlave<IrVidRegulator>(0x68, Tamber_Sim::Ir3570bLoop1(45), Tamber_Sim::kIr3570bLoop2);
+  chip.SetRecording(true);
   chip.SetProcessorVid(1.05);
   IR3570B control(sensor(), &settings_, 0x68, 800, 2000, 1200, 45, 1);
   chip.SetByte(0x6A, 0x20);

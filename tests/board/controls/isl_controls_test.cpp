@@ -22,6 +22,7 @@ class IslControlTest : public ControlTest {
   void SetUp() override {
     ControlTest::SetUp();
     chip_ = &host().AttachSlave<IslRegulator>(kAddress);
+    chip_->SetRecording(true);
     chip_->SetProcessorVid(1.1);
   }
   void SetMode(uint16_t word, uint8_t page = 1) { chip_->SetWord(page, 0xF0, word); }

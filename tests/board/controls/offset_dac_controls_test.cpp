@@ -104,6 +104,7 @@ class F72262Test : public ControlTest {
   void SetUp() override {
     ControlTest::SetUp();
     dac_ = &host().AttachSlave<F72262Dac>(0x6A);
+    dac_->SetRecording(true);
     dac_->Wire(2, {1200.0, 2490.0});
   }
   F72262 Make() { return F72262(sensor(), &settings_, 0x6A, 2, 1200, 3000, 1200, 2490); }
@@ -153,6 +154,7 @@ class Up1816pTest : public ControlTest {
   void SetUp() override {
     ControlTest::SetUp();
     dac_ = &host().AttachSlave<Up1816pDac>(0x22);
+    dac_->SetRecording(true);
     // Polarity 0: bit 7 set raises the rail.
     dac_->Wire(1, {1050.0, true});
   }

@@ -22,6 +22,7 @@ class SiogpioTest : public ControlTest {
   void SetUp() override {
     ControlTest::SetUp();
     chip_ = &Tamber_Sim::AttachSuperIOChip(machine(), 0x2E, 0x10, 0x05);
+    chip_->SetRecording(true);
     chip_->state().gpio[0xF1] = 0x25;  // other pins of the register
   }
   SIOGPIO Make(SuperIOConfig config = SuperIOConfig(SuperIOPorts{0x2E, 0x2F})) {

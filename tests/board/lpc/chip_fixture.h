@@ -16,6 +16,7 @@ class SensorChipTest : public SimulatedMachineTest {
   void SetUp() override {
     SimulatedMachineTest::SetUp();
     host_ = &Tamber_Sim::AttachSmbusController(machine());
+    host_->SetRecording(true);
     ASSERT_TRUE(Ring0::Open());
     machine().log().Clear();
   }

@@ -238,6 +238,7 @@ TEST_F(SensorChipTest, Nct7802yAtTheAlternativeAddressIsFoundOnlyBehindAnotherCh
 
 TEST_F(SensorChipTest, Nct7802yLeftInBank1IsSwitchedToBank0) {
   auto& first = host().AttachSlave<Tamber_Sim::Nct7802yChip>(0x58);
+  first.SetRecording(true);
   auto& second = host().AttachSlave<Tamber_Sim::Nct7802yChip>(0x5A);
   second.SelectBank(1);
 

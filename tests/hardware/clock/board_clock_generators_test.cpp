@@ -67,6 +67,7 @@ TEST_F(Zq12Test, ReadsTheDividerFromTheHighNibble) {
       {0x60, 0xFFFF, kClockFailed, 0},
   };
   BlockClockChip& chip = host().AttachSlave<BlockClockChip>(0xD2);
+  chip.SetRecording(true);
   Zq12ClockGenerator& clock = *Zq12ClockGenerator::GetInstance();
   for (const Case& c : cases) {
     chip.SetRecord(Record(c.count, c.divider_byte));
@@ -98,6 +99,7 @@ TEST_F(Zq12Test, WritesTheDividerByteAndCountForTheProcessor) {
       {kSkylakeX, 100'000'000, 0x99, 1000},
   };
   BlockClockChip& chip = host().AttachSlave<BlockClockChip>(0xD2);
+  chip.SetRecording(true);
   Zq12ClockGenerator& clock = *Zq12ClockGenerator::GetInstance();
   for (const Case& c : cases) {
     // A chip whose record is longer than the nine bytes written.
@@ -119,6 +121,7 @@ TEST_F(Zq12Test, WritesTheDividerByteAndCountForTheProcessor) {
 
 TEST_F(Zq12Test, WritesOnlyForSkylakeXAndKabyLakeX) {
   BlockClockChip& chip = host().AttachSlave<BlockClockChip>(0xD2);
+  chip.SetRecording(true);
   chip.SetRecord(Record(1000, 0x99));
   Zq12ClockGenerator& clock = *Zq12ClockGenerator::GetInstance();
   EXPECT_EQ(clock.GetMicroarchitecture(), kUnknown);
@@ -140,6 +143,7 @@ using Zq05Test = ClockChipTest;
 
 TEST_F(Zq05Test, BaseClockThroughTheBlockRecord) {
   BlockClockChip& chip = host().AttachSlave<BlockClockChip>(0xD2);
+  chip.SetRecording(true);
   Zq05ClockGenerator& clock = *Zq05ClockGenerator::GetInstance();
 
   // Divider code in bits 1-2: 0 divides by 2, 1 by 4, 2 and 3 by nothing.
@@ -188,6 +192,7 @@ std::vector<IClock*> BlockWriters() {
 
 TEST_F(BlockRecordTest, AShortOrFailedRecordReadIsAFailureAndNothingIsWritten) {
   RegisterMapSlave& chip = host().AttachSlave<RegisterMapSlave>(0xD2);
+  chip.SetRecording(true);
   for (IClock* clock : BlockWriters()) {
     chip.SetBlock(0x2D, {0xE8, 0x03, 1, 2, 3, 4, 5, 0x02});  // 8 bytes: no partial record goes back
     EXPECT_EQ(Write(*clock, 100'000'000), kClockFailed);
@@ -239,6 +244,7 @@ TEST_F(Zq16Test, ReadsItsByteRegisters) {
       {0x00, 0xFFFF, kClockFailed, 0},                                           // beyond 32 bits
   };
   Zq16ClockChip& chip = host().AttachSlave<Zq16ClockChip>(0xD2);
+  chip.SetRecording(true);
   Zq16ClockGenerator& clock = *Zq16ClockGenerator::GetInstance();
   for (const Case& c : cases) {
     chip.SetByte(Zq16ClockChip::kDivider, c.divider);
@@ -252,6 +258,7 @@ TEST_F(Zq16Test, ReadsItsByteRegisters) {
 
 TEST_F(Zq16Test, AFailedRegisterReadIsAFailureNotZeroHertz) {
   Zq16ClockChip& chip = host().AttachSlave<Zq16ClockChip>(0xD2);
+  chip.SetRecording(true);
   chip.SetByte(Zq16ClockChip::kDivider, 0x02);
   chip.SetCount(1000);
   Zq16ClockGenerator& clock = *Zq16ClockGenerator::GetInstance();
@@ -279,6 +286,7 @@ TEST_F(Zq16Test, WritesTheBlockRecordAndReadsItBack) {
       {140'000'000, 2, 10, 1400}, {98'000'000, 2, 10, 980}, {538'000'000, 0, 2, 1076},
   };
   Zq16ClockChip& chip = host().AttachSlave<Zq16ClockChip>(0xD2);
+  chip.SetRecording(true);
   Zq16ClockGenerator& clock = *Zq16ClockGenerator::GetInstance();
   for (const Case& c : cases) {
     for (size_t i = 0; i < 6; ++i) chip.SetByte(static_cast<uint8_t>(0xAF + i), kOther[i]);
@@ -296,6 +304,7 @@ TEST_F(Zq16Test, WritesTheBlockRecordAndReadsItBack) {
 
 TEST_F(Zq16Test, Zq19WritesAsZq16AndCannotBeRead) {
   BlockClockChip& chip = host().AttachSlave<BlockClockChip>(0xD2);
+  chip.SetRecording(true);
   Zq19ClockGenerator& clock = *Zq19ClockGenerator::GetInstance();
   for (uint32_t frequency : {350'000'000u, 350'000'001u, 140'000'000u, 140'000'001u}) {
     chip.SetRecord(Record(1, 0xFF));
@@ -330,6 +339,7 @@ TEST_F(Zq15Test, ReadsCountDividerAndMultiplier) {
       {0x30, 0x07, 0xFF, 204'700'000},    // 10 × 1
   };
   Zq15ClockChip& chip = host().AttachSlave<Zq15ClockChip>(0xD0);
+  chip.SetRecording(true);
   Zq15ClockGenerator& clock = *Zq15ClockGenerator::GetInstance();
   for (const Case& c : cases) {
     chip.SetByte(Zq15ClockChip::kDivider, c.config);
@@ -343,6 +353,7 @@ TEST_F(Zq15Test, ReadsCountDividerAndMultiplier) {
 
 TEST_F(Zq15Test, AFailedReadOfAnyRegisterIsAFailure) {
   Zq15ClockChip& chip = host().AttachSlave<Zq15ClockChip>(0xD0);
+  chip.SetRecording(true);
   chip.SetDivider(1, 1);
   chip.SetCount(600);
   Zq15ClockGenerator& clock = *Zq15ClockGenerator::GetInstance();
@@ -373,6 +384,7 @@ TEST_F(Zq15Test, WritesTheCountLowByteFirstAndRefusesCountsBeyondElevenBits) {
       {4'000'000'000, kClockFailed, 0, 0},
   };
   Zq15ClockChip& chip = host().AttachSlave<Zq15ClockChip>(0xD0);
+  chip.SetRecording(true);
   Zq15ClockGenerator& clock = *Zq15ClockGenerator::GetInstance();
   for (const Case& c : cases) {
     chip.ClearWrites();
@@ -414,6 +426,7 @@ TEST_F(SlgTest, ReadsTheFrequencyOfItsPllValue) {
       {0x01, 0x00, 0x80, 1'258'200},    // n = 0
   };
   Slg505ClockChip& chip = host().AttachSlave<Slg505ClockChip>(0xD2);
+  chip.SetRecording(true);
   SLG505YC264C& clock = *SLG505YC264C::GetInstance();
   for (const Case& c : cases) {
     chip.SetByte(0x8F, c.n_low);
@@ -451,6 +464,7 @@ TEST_F(SlgTest, WritesThePllValueInItsStatedPrecision) {
       {4'294'967'295, -1},
   };
   Slg505ClockChip& chip = host().AttachSlave<Slg505ClockChip>(0xD2);
+  chip.SetRecording(true);
   SLG505YC264C& clock = *SLG505YC264C::GetInstance();
   for (const Case& c : cases) {
     chip.ClearWrites();
@@ -476,6 +490,7 @@ TEST_F(SlgTest, WritesThePllValueInItsStatedPrecision) {
 
 TEST_F(SlgTest, AFailedWriteStopsBeforeTheChipIsToldToUseTheValue) {
   Slg505ClockChip& chip = host().AttachSlave<Slg505ClockChip>(0xD2);
+  chip.SetRecording(true);
   SLG505YC264C& clock = *SLG505YC264C::GetInstance();
   for (uint8_t reg : {0x8F, 0x90}) {
     chip.SetN(414, true);

@@ -31,6 +31,7 @@ class ClockChipTest : public SimulatedMachineTest {
   void SetUp() override {
     SimulatedMachineTest::SetUp();
     host_ = &Tamber_Sim::AttachSmbusController(machine());
+    host_->SetRecording(true);
     ASSERT_TRUE(Ring0::Open());
     // The SMBus object, as the application's start-up makes it: the clocks
     // use the one that exists.

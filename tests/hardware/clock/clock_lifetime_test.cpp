@@ -61,6 +61,7 @@ TEST_F(ClockLifetimeTest, CloseReleasesEveryInstanceButTheZq19) {
 
 TEST_F(ClockLifetimeTest, TheZq19OutlivesTheSmbusObjectCloseDeletes) {
   BlockClockChip& chip = host().AttachSlave<BlockClockChip>(0xD2);
+  chip.SetRecording(true);
   Tamber_Hardware::Computer computer(nullptr);
   computer.Open();
   Tamber_Hardware::SMBus::GetInstance();

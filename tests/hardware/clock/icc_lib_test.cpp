@@ -22,6 +22,10 @@ using Tamber_Sim::SimLibraryClock;
 
 class IccLibTest : public Tamber::Testing::SimulatedMachineTest {
  protected:
+  void SetUp() override {
+    SimulatedMachineTest::SetUp();
+    library().SetRecording(true);
+  }
   SimClockLibrary& library() { return machine().clock_library(); }
 
   // A library of `major` version with two clocks: usage masks 0x0001 and

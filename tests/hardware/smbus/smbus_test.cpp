@@ -96,6 +96,9 @@ class SMBusTest : public Tamber::Testing::SimulatedMachineTest {
     host = &Tamber_Sim::AttachSmbusController(machine(), kBase);
     chip = &host->AttachSlave<RegisterMapSlave>(kChip);
     clock_slave = &host->AttachSlave<RegisterMapSlave>(SMBus::kBlockAddress);
+    host->SetRecording(true);
+    chip->SetRecording(true);
+    clock_slave->SetRecording(true);
     ASSERT_TRUE(Ring0::Open());
   }
 
