@@ -241,6 +241,7 @@ class SavedBclkTest : public MainboardTest {
     // tells it which one runs, here a Skylake-X.
     if (board.model == 8)
       Tamber_ICCS::Zq12ClockGenerator::GetInstance()->SetMicroarchitecture(Tamber_Hardware_CPU::kSkylakeX);
+    fixture_->smbus()->SetRecording(true);  // the transactions from here on
     fixture_->smbus()->ClearTransactions();
     messages_.clear();
   }

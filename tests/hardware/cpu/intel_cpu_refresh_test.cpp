@@ -405,7 +405,7 @@ TEST_F(IntelRefreshTest, AnIncompleteStartUpClockRefreshIsMadeAgainUntilItIsComp
     EXPECT_EQ(Values(cpu.GetCoreClocks()), std::vector<float>(6, k));
     EXPECT_EQ(ReadsOn(0x198).size(), 6u);
     EXPECT_TRUE(ReadsOn(0x620).empty());
-    EXPECT_TRUE(host.transactions().empty());
+    EXPECT_EQ(host.transaction_count(), 0u);
     // A fresh machine for the next case (its own SMBus).
     TearDown();
     SetUp();
