@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test, then runs
+# Installs what is missing, builds everything and runs every test, then
+# builds the tests again with the address and undefined-behaviour sanitizers
+# (preset asan) and runs them all again, so a memory error fails, then runs
 # each fuzz target for a bounded time (TAMBER_FUZZ_SECONDS, 60 by default;
-# 0 skips the fuzzing). Exits non-zero when the build, a test or a fuzz run
+# 0 skips the fuzzing). Exits non-zero when a build, a test or a fuzz run
 # fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,6 +12,10 @@ scripts/bootstrap.sh
 cmake --preset default
 cmake --build --preset default
 ctest --preset default
+
+cmake --preset asan >/dev/null
+cmake --build --preset asan
+ctest --preset asan --parallel "$(nproc)"
 
 fuzz_seconds="${TAMBER_FUZZ_SECONDS:-60}"
 if [ "$fuzz_seconds" -gt 0 ]; then

@@ -139,10 +139,23 @@ void WireRangePin(IrVidRegulator& chip, SuperIOChip& superio, uint8_t bit) {
   });
 }
 
+// The voltage an output of the chip of type T at `address` drives, asked of
+// the chip the bus has at that address when the rail is read: a chip put in
+// the board's place (as a test may) drives the rail from then on, and with
+// none of that type there the rail is at its nominal.
+template <class T>
+std::function<double()> OutputOf(SmbusHostController& smbus, uint8_t address, uint8_t output, double nominal) {
+  return [&smbus, address, output, nominal] {
+    const T* chip = dynamic_cast<const T*>(smbus.SlaveAt(address));
+    return chip != nullptr ? chip->RailVolts(output) : nominal;
+  };
+}
+
 // An IR-family loop at the rail's nominal, as firmware leaves it.
-std::function<double()> IrVidOutput(IrVidRegulator& chip, uint8_t loop, double nominal) {
+std::function<double()> IrVidOutput(SmbusHostController& smbus, uint8_t address, IrVidRegulator& chip, uint8_t loop,
+                                    double nominal) {
   if (nominal > 0.0) chip.SetSoftwareOutput(loop, nominal);
-  return [&chip, loop] { return chip.RailVolts(loop); };
+  return OutputOf<IrVidRegulator>(smbus, address, loop, nominal);
 }
 
 // The chip at `address`, attached on first use.
@@ -165,7 +178,7 @@ void AttachBoardRegulators(SmbusHostController& smbus, BoardSensorSet* sensors, 
         auto& chip = ChipAt<IslRegulator>(smbus, o.address);
         if (nominal > 0.0)
           chip.SetWord(o.output, IslRegulator::kVoutCommand, static_cast<uint16_t>(std::lround(nominal * 1000.0)));
-        volts = [&chip, page = o.output] { return chip.RailVolts(page); };
+        volts = OutputOf<IslRegulator>(smbus, o.address, o.output, nominal);
         break;
       }
       case Chip::kIr35204: {
@@ -176,7 +189,7 @@ void AttachBoardRegulators(SmbusHostController& smbus, BoardSensorSet* sensors, 
         else if (nominal > 0.0)
           chip.SetCode(o.output,
                        static_cast<int32_t>(std::lround((nominal * 1000.0 - o.scale.zero_mv) / o.scale.step_mv)));
-        volts = [&chip, loop = o.output] { return chip.RailVolts(loop); };
+        volts = OutputOf<Ir35204Regulator>(smbus, o.address, o.output, nominal);
         break;
       }
       case Chip::kChl: {
@@ -185,29 +198,31 @@ void AttachBoardRegulators(SmbusHostController& smbus, BoardSensorSet* sensors, 
           chip.SetProcessorVid(nominal);
         else if (nominal > 0.0)
           chip.SetSoftwareOutput(o.output, nominal);
-        volts = [&chip, loop = o.output] { return chip.RailVolts(loop); };
+        volts = OutputOf<ChlRegulator>(smbus, o.address, o.output, nominal);
         break;
       }
       case Chip::kIr3570b:
-        volts = IrVidOutput(ChipAt<IrVidRegulator>(smbus, o.address, Ir3570bLoop1(Ir3570bVidOffsetMv(board.model)),
+        volts = IrVidOutput(smbus, o.address,
+                            ChipAt<IrVidRegulator>(smbus, o.address, Ir3570bLoop1(Ir3570bVidOffsetMv(board.model)),
                                                    kIr3570bLoop2),
                             o.output, nominal);
         break;
       case Chip::kIr3567a:
-        volts = IrVidOutput(ChipAt<IrVidRegulator>(smbus, o.address, Ir3567aLoop(255), Ir3567aLoop(285)), o.output,
+        volts = IrVidOutput(smbus, o.address,
+                            ChipAt<IrVidRegulator>(smbus, o.address, Ir3567aLoop(255), Ir3567aLoop(285)), o.output,
                             nominal);
         break;
       case Chip::kIr3563a: {
         auto& chip = ChipAt<IrVidRegulator>(smbus, o.address, kIr3563aLoop, kIr3563aLoop, false);
         if (SuperIOChip* superio = sensors != nullptr ? sensors->superio() : nullptr)
           WireRangePin(chip, *superio, Ir3563aPinBit(board.model));
-        volts = IrVidOutput(chip, o.output, nominal);
+        volts = IrVidOutput(smbus, o.address, chip, o.output, nominal);
         break;
       }
       case Chip::kPmbusChl: {
         auto& chip = ChipAt<PmbusRegulator>(smbus, o.address, 1.7);
         if (nominal > 0.0) chip.SetOutput(o.output, nominal);
-        volts = [&chip, page = o.output] { return chip.RailVolts(page); };
+        volts = OutputOf<PmbusRegulator>(smbus, o.address, o.output, nominal);
         break;
       }
     }

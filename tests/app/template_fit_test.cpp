@@ -3,10 +3,13 @@
 // not overlap (group boxes frame others by design), and the tab strip holds
 // every page's tab in one row.
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QFont>
 #include <QFontMetrics>
 #include <QRect>
 #include <QString>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -32,14 +35,34 @@ class TemplateWindow : public Tamber_UI::Dialog {
 
 using Tamber_App_Testing::DialogFont;
 
+// The check box the window made for a control: the one with its text at
+// its place.
+const QCheckBox* CheckBoxAt(const Rect& rect, const QString& text) {
+  const QRect geometry(rect.left, rect.top, rect.Width(), rect.Height());
+  for (QWidget* top : QApplication::topLevelWidgets())
+    for (const QCheckBox* box : top->findChildren<QCheckBox*>())
+      if (box->text() == text && box->geometry() == geometry) return box;
+  return nullptr;
+}
+
 // Room a control's frame and decoration take from its text's width.
-int Decoration(const R::ControlTemplate& c, const QFontMetrics& metrics) {
+int Decoration(const R::ControlTemplate& c, const Rect& rect, const QFontMetrics& metrics) {
   switch (c.kind) {
     // A push button draws its text inside its 2-pixel edge and a 1-pixel
     // focus frame on each side (the small arrow buttons of the tuning pages
     // hold one character in 12 dialog units).
     case R::ControlKind::PushButton: return 6;
-    case R::ControlKind::CheckBox:
+    // A check box draws its label after the box and the gap of the style it
+    // is drawn in.
+    case R::ControlKind::CheckBox: {
+      const QCheckBox* box = CheckBoxAt(rect, QString::fromStdString(c.text));
+      if (box == nullptr) {
+        ADD_FAILURE() << "no check box \"" << c.text << "\" at its place";
+        return 0;
+      }
+      return box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) +
+             box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
+    }
     case R::ControlKind::RadioButton: return metrics.height() + metrics.averageCharWidth();
     case R::ControlKind::GroupBox: return 2 * metrics.averageCharWidth();
     case R::ControlKind::Static: return (c.flags & (R::kSunken | R::kStaticEdge)) != 0 ? 4 : 0;
@@ -104,7 +127,7 @@ TEST_F(TemplateFitTest, EveryTextFitsAndNoVisibleControlsOverlap) {
       EXPECT_LE(rect.bottom, client.bottom);
       if (HasOwnText(c.kind) && !c.text.empty()) {
         const QString text = QString::fromStdString(c.text).remove(QLatin1Char('&'));
-        const int available = rect.Width() - Decoration(c, metrics);
+        const int available = rect.Width() - Decoration(c, rect, metrics);
         if (c.kind == R::ControlKind::GroupBox) {
           EXPECT_LE(metrics.horizontalAdvance(text), available);
         } else {

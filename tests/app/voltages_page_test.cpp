@@ -33,8 +33,8 @@
 #include "sim/boards/board_fixture.h"
 #include "sim/clock/clock_library.h"
 #include "sim/cpu/oc_mailbox.h"
+#include "sim/regulators/ir35204_regulator.h"
 #include "sim/smbus/host_controller.h"
-#include "sim/smbus/smbus_slave.h"
 #include "tests/support/simulated_machine.h"
 #include "tests/support/temp_dir.h"
 #include "ui/testing.h"
@@ -636,7 +636,9 @@ TEST_F(VoltagesPageTest, TheRegulatorOfBoards3To6CanReportOverride) {
     SCOPED_TRACE(Format("board %d E3 %d E5 %02X", c.board, c.e3 ? *c.e3 : -1, c.e5));
     Restart();
     UseBoard(c.board);
-    auto& regulator = fixture_->smbus()->AttachSlave<Tamber_Sim::RegisterMapSlave>(0x60);
+    // A regulator of the boards' kind in place of the board's own: the rails
+    // it feeds follow it.
+    auto& regulator = fixture_->smbus()->AttachSlave<Tamber_Sim::Ir35204Regulator>(0x60);
     regulator.SetByte(0xE3, c.e3.value_or(0xFF));
     if (!c.e3) regulator.FailNoAck(0xE3);
     regulator.SetByte(0xE5, c.e5);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <set>
 #include <utility>
 
@@ -11,6 +12,8 @@
 #include "board/lpc/lpcio.h"
 #include "hardware/driver/ring0.h"
 #include "sim/boards/board_fixture.h"
+#include "sim/regulators/ir35204_regulator.h"
+#include "sim/smbus/host_controller.h"
 #include "tests/support/simulated_machine.h"
 
 namespace Tamber_Sim {
@@ -105,6 +108,51 @@ TEST_F(BoardSensorsTest, EachPassOverTheChipMovesTheReadingsOnOneStep) {
     chip->Update();
     chip->Update();
     EXPECT_EQ(fixture.sensors()->step(), before + 2) << model;
+  }
+}
+
+// A test may put a chip of its own in place of a board's regulator: the rail
+// the regulator fed follows the chip at that address from then on (its
+// output while it is a regulator of that kind, else the rail's nominal),
+// never the chip taken off the bus. Board 4's processor rail, at 0x60 loop 1.
+TEST_F(BoardSensorsTest, ARailFollowsTheChipAtItsRegulatorsAddress) {
+  struct Case {
+    const char* what;
+    std::function<void(SmbusHostController&)> place;
+    double volts;  // the rail before its ripple
+  };
+  const Case cases[] = {
+      {"a regulator at code 300",
+       [](SmbusHostController& smbus) { smbus.AttachSlave<Ir35204Regulator>(0x60).SetCode(1, 300); }, 1.51},
+      {"registers only", [](SmbusHostController& smbus) { smbus.AttachSlave<RegisterMapSlave>(0x60); }, 1.20},
+      {"nothing", [](SmbusHostController& smbus) { smbus.DetachSlave(0x60); }, 1.20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    BoardFixture& fixture = Install(4);
+    // The board's own regulator away from the rail's nominal, so that a rail
+    // still fed by it shows.
+    auto* own = dynamic_cast<Ir35204Regulator*>(fixture.smbus()->SlaveAt(0x60));
+    ASSERT_NE(own, nullptr);
+    own->SetCode(1, 100);
+    c.place(*fixture.smbus());
+    LPCIO detector(4);
+    ISuperIO* chip = nullptr;
+    for (const auto& found : detector.GetChips())
+      if (found->GetChip() == kChipF71889AD) chip = found.get();
+    ASSERT_NE(chip, nullptr);
+    // The second pass reads the rails as they are now.
+    chip->Update();
+    chip->Update();
+    const BoardPhysics& physics = fixture.sensors()->physics();
+    size_t vcore = 0;
+    while (vcore < physics.sensors().rails.size() && physics.sensors().rails[vcore].name != "VCORE") ++vcore;
+    ASSERT_LT(vcore, physics.sensors().rails.size());
+    const BoardRail& rail = physics.sensors().rails[vcore];
+    const double volts = physics.RailVolts(vcore, fixture.sensors()->step()) * c.volts / rail.nominal;
+    EXPECT_NEAR(chip->GetVoltages().at(rail.input), rail.network.PinVolts(volts), 0.0045);
   }
 }
 

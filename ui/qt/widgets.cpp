@@ -1,5 +1,6 @@
 #include "ui/qt/widgets.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFontDatabase>
@@ -7,7 +8,9 @@
 #include <QFontMetrics>
 #include <QRawFont>
 #include <QPainter>
+#include <QPointer>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 
@@ -89,6 +92,28 @@ QImage ToQImage(const Tamber_Resources::Image& image) {
                 static_cast<size_t>(image.width) * sizeof(uint32_t));
   }
   return out;
+}
+
+CheckBoxStyle::CheckBoxStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+
+int CheckBoxStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
+  constexpr int kDesignDpi = 96;
+  const int dpi = widget != nullptr ? widget->logicalDpiX() : kDesignDpi;
+  switch (metric) {
+    case PM_IndicatorWidth:
+    case PM_IndicatorHeight: return MulDiv(13, dpi, kDesignDpi);
+    case PM_CheckBoxLabelSpacing: return MulDiv(3, dpi, kDesignDpi);
+    default: return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+}
+
+QStyle* CheckBoxStyle::Instance() {
+  static QPointer<QStyle> style;
+  if (style.isNull()) {
+    style = new CheckBoxStyle;
+    style->setParent(QApplication::instance());
+  }
+  return style.data();
 }
 
 TabHost::TabHost(QWidget* parent) : QWidget(parent), bar_(new QTabBar(this)) {

@@ -1,13 +1,14 @@
 #pragma once
 
 // Widgets of the Qt backend that Qt does not have as such: the tab control
-// (a tab strip with a framed display area for the pages) and the modal
-// dialog window that turns Escape and the close box into IDCANCEL. Private
-// to ui/.
+// (a tab strip with a framed display area for the pages), the modal dialog
+// window that turns Escape and the close box into IDCANCEL, and the style
+// check boxes are drawn in. Private to ui/.
 
 #include <QDialog>
 #include <QFont>
 #include <QImage>
+#include <QProxyStyle>
 #include <QWidget>
 
 #include <memory>
@@ -30,6 +31,21 @@ QFont DialogFont(const std::string& face, int points);
 BaseUnits BaseUnitsOf(const QFont& font);
 
 QImage ToQImage(const Tamber_Resources::Image& image);
+
+// The application's style with the check box the templates were laid out
+// for: a 13-pixel box and 3 pixels between it and the label at 96 dpi, in
+// proportion at other resolutions. A template's narrow check boxes leave
+// their label just that much room in the dialog font; the larger box and
+// gap of the usual styles would cut it.
+class CheckBoxStyle : public QProxyStyle {
+ public:
+  CheckBoxStyle();
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override;
+
+  // The instance the check boxes share, owned by the application (made
+  // again for a new application).
+  static QStyle* Instance();
+};
 
 class TabHost : public QWidget {
  public:

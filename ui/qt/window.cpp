@@ -296,6 +296,7 @@ void Window::BuildControl(QWidget* parent, const ControlTemplate& c, int index, 
     }
     case ControlKind::CheckBox: {
       auto* box = new QCheckBox(ToQt(c.text), parent);
+      box->setStyle(CheckBoxStyle::Instance());
       QObject::connect(box, &QAbstractButton::clicked, agent, command);
       widget = box;
       break;
