@@ -15,7 +15,8 @@ ctest --preset default
 
 cmake --preset asan >/dev/null
 cmake --build --preset asan
-ctest --preset asan --parallel "$(nproc)"
+# An undefined-behaviour report ends its test program, as a memory error does.
+UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --preset asan --parallel "$(nproc)"
 
 fuzz_seconds="${TAMBER_FUZZ_SECONDS:-60}"
 if [ "$fuzz_seconds" -gt 0 ]; then
