@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <optional>
 
 #include "app/memory_page.h"
 #include "app/profile.h"
@@ -546,13 +547,15 @@ void COverclocking::RefreshReadings() {
   }
   if (ram_mhz) SetItemTextF(IDC_CURRENT_RAM, "%.1f", *ram_mhz);
 
-  // 4. The PCI-Express clock.
+  // 4. The PCI-Express clock. Board 7 with a mesh shows the mesh clock in
+  // its place (below); the field is set once, with what it shows.
+  std::optional<double> pcie_mhz;
   if (clock && Between(board_, 0, 29)) {
     Tamber_ICCS::ClockSettings settings;
     double hz = 0.0;
     if (clock->GetFrequency(Tamber_ICCS::kUsagePciExpress, &settings) == Tamber_ICCS::kClockOk)
       hz = static_cast<double>(settings.frequency);
-    SetItemTextF(IDC_CURRENT_PCIE, "%.1f", hz / 1e6);
+    pcie_mhz = hz / 1e6;
   }
 
   // 5. Board 7 derives the selection row from the readings.
@@ -564,11 +567,12 @@ void COverclocking::RefreshReadings() {
     if (a != 0.0) SetItemTextF(IDC_SELECTION_RAM, "%.1f", Tamber::Text::ParseDouble(GetDlgItemText(IDC_CURRENT_RAM)) * b / a);
     uint32_t eax = 0, edx = 0;
     if (IsSkylakeX() && Ring0::IsOpen() && Ring0::ReadMsr(kMsrUncoreRatio, &eax, &edx)) {
-      SetItemTextF(IDC_CURRENT_PCIE, "%.1f", (eax & 0x7F) * a);
+      pcie_mhz = (eax & 0x7F) * a;
       if (core_rows_ < kRows)
         SetItemTextF(IDC_SELECTION_PCIE, "%.1f", ratio_positions_[static_cast<size_t>(core_rows_)] * b);
     }
   }
+  if (pcie_mhz) SetItemTextF(IDC_CURRENT_PCIE, "%.1f", *pcie_mhz);
 }
 
 void COverclocking::OnActivate(int state) {

@@ -110,20 +110,18 @@ bool Machine::WritePci(uint32_t address, uint32_t reg, uint32_t size, uint32_t v
 
 bool Machine::ReadMemory(uint64_t address, uint32_t unit, uint32_t count, void* out) {
   if ((unit != 1 && unit != 2 && unit != 4) || count == 0 || !out) return false;
-  std::vector<uint8_t> bytes(static_cast<size_t>(unit) * count);
-  bool ok = true;
-  for (uint32_t i = 0; i < count && ok; ++i) {
+  auto* bytes = static_cast<uint8_t*>(out);
+  for (uint32_t i = 0; i < count; ++i) {
     const uint64_t at = address + static_cast<uint64_t>(i) * unit;
     Access a{AccessKind::kMemoryRead, affinity_.CurrentProcessor(), at, 0, unit};
     uint32_t value = 0;
     a.ok = !faults_.memory_read.Hit(at) && memory_.Read(at, unit, value);
     a.value = value;
     log_.Add(a);
-    ok = a.ok;
-    std::memcpy(bytes.data() + static_cast<size_t>(i) * unit, &value, unit);  // little-endian host
+    if (!a.ok) return false;
+    std::memcpy(bytes + static_cast<size_t>(i) * unit, &value, unit);  // little-endian host
   }
-  if (ok) std::memcpy(out, bytes.data(), bytes.size());
-  return ok;
+  return true;
 }
 
 bool Machine::WriteMemory(uint64_t address, uint32_t unit, uint32_t count, const void* data) {

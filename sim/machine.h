@@ -110,7 +110,8 @@ class Machine : public std::enable_shared_from_this<Machine> {
   bool addresses_processors() const { return addresses_processors_; }
 
   // The hardware requests, with faults applied and every request logged
-  // (what the services call).
+  // (what the services call). A memory read stops at the first unit that
+  // fails and leaves that unit and those after it in `out` as they were.
   bool Cpuid(unsigned cpu, uint32_t leaf, uint32_t subleaf, Tamber_Platform::CpuidRegisters& out);
   bool ReadMsr(unsigned cpu, uint32_t index, uint64_t& value);
   bool WriteMsr(unsigned cpu, uint32_t index, uint64_t value);

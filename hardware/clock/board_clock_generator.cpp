@@ -25,9 +25,9 @@ bool CountFromFrequency(uint32_t frequency, uint32_t step, uint32_t max_count, u
 }
 
 bool BlockClockRecord::Read(Tamber_Hardware::SMBus& bus) {
-  std::vector<uint8_t> bytes;
-  if (!bus.BlockRead(bytes) || bytes.size() < kSize) return false;
-  std::copy_n(bytes.begin(), kSize, bytes_.begin());
+  Tamber_Hardware::SMBus::Block block;
+  if (!bus.BlockRead(block) || block.size < kSize) return false;
+  std::copy_n(block.bytes.begin(), kSize, bytes_.begin());
   return true;
 }
 

@@ -297,8 +297,8 @@ bool SMBus::WriteWord(uint8_t address, uint8_t command, uint16_t value) {
   return SpinWhileBusy(status) && EndedWell(status);
 }
 
-bool SMBus::BlockRead(std::vector<uint8_t>& bytes) {
-  if (!present_ || !bytes.empty()) return false;
+bool SMBus::BlockRead(Block& block) {
+  if (!present_) return false;
   BusLock lock;
   if (!lock) return false;
   uint8_t ignored = 0;
@@ -311,17 +311,22 @@ bool SMBus::BlockRead(std::vector<uint8_t>& bytes) {
 
   // The transfer is judged by its status and its count before any byte is
   // taken from the buffer.
-  std::vector<uint8_t> read;
+  Block read;
   uint8_t count = 0;
   bool ok = EndedWell(status) && In(kData0, count) && count >= 1 && count <= kMaxBlockBytes;
-  for (uint8_t i = 0; ok && i < count; ++i) {
-    uint8_t byte = 0;
-    ok = In(kBlockData, byte);
-    read.push_back(byte);
-  }
+  for (uint8_t i = 0; ok && i < count; ++i) ok = In(kBlockData, read.bytes[i]);
+  read.size = count;
   ok = Out(kStatus, kClearStatus) && ok;
-  if (ok) bytes = std::move(read);
+  if (ok) block = read;
   return ok;
+}
+
+bool SMBus::BlockRead(std::vector<uint8_t>& bytes) {
+  if (!bytes.empty()) return false;
+  Block block;
+  if (!BlockRead(block)) return false;
+  bytes.assign(block.bytes.begin(), block.bytes.begin() + static_cast<std::ptrdiff_t>(block.size));
+  return true;
 }
 
 bool SMBus::BlockWrite(const std::vector<uint8_t>& bytes) {

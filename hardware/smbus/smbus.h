@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -30,6 +31,12 @@ class SMBus {
   static constexpr uint8_t kBlockAddress = 0xD2;
   static constexpr uint8_t kBlockCommand = 0x2D;
   static constexpr size_t kMaxBlockBytes = 32;
+
+  // A block as the bus delivers it: its first `size` bytes (1 to 32).
+  struct Block {
+    std::array<uint8_t, kMaxBlockBytes> bytes{};
+    size_t size = 0;
+  };
 
   // The process-wide instance, built on first use. A mutex left from an
   // earlier instance is waited for (without limit) around the construction
@@ -69,9 +76,11 @@ class SMBus {
   bool ReadWord(uint8_t address, uint8_t command, uint16_t* value);
   bool WriteWord(uint8_t address, uint8_t command, uint16_t value);
 
-  // Block read of the clock generator's record (command 0x2D at 0xD3).
-  // `bytes` must be empty on entry; it receives 1 to 32 bytes on success and
-  // stays empty on failure.
+  // Block read of the clock generator's record (command 0x2D at 0xD3), into
+  // the caller's block (left alone on failure): no allocation.
+  bool BlockRead(Block& block);
+  // The same into a list: `bytes` must be empty on entry; it receives 1 to
+  // 32 bytes on success and stays empty on failure.
   bool BlockRead(std::vector<uint8_t>& bytes);
   // Block write of 1 to 32 bytes (command 0x2D at 0xD2).
   bool BlockWrite(const std::vector<uint8_t>& bytes);

@@ -37,8 +37,7 @@ void BlockClockChip::SetDividerByte(uint8_t value) {
 
 SmbusResponse BlockClockChip::OnBlockRead(uint8_t command, std::vector<uint8_t>& bytes) {
   if (command != kRecordCommand) return SmbusResponse::kNoAck;
-  bytes = Record();
-  return SmbusResponse::kAck;
+  return RegisterMapSlave::OnBlockRead(command, bytes);
 }
 
 SmbusResponse BlockClockChip::OnBlockWrite(uint8_t command, const std::vector<uint8_t>& bytes) {

@@ -165,7 +165,8 @@ void SmbusHostController::Run(SmbusProtocol protocol, Pending& pending) {
         break;
       case SmbusProtocol::kBlock:
         if (read) {
-          std::vector<uint8_t> bytes;
+          std::vector<uint8_t>& bytes = block_read_;
+          bytes.clear();
           response = slave->BlockRead(command_, bytes);
           if (response == SmbusResponse::kAck) {
             // The count byte is what the slave sent; the buffer holds at most

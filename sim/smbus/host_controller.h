@@ -142,6 +142,9 @@ class SmbusHostController final : public IPortDevice {
   uint8_t data1_ = 0;
   uint8_t aux_control_ = 0;
   std::array<uint8_t, 32> buffer_{};
+  // What a slave answers to a block read, kept between transactions so a
+  // read reuses its storage.
+  std::vector<uint8_t> block_read_;
   uint8_t index_ = 0;
   std::array<uint8_t, 32> other_{};  // the registers not modelled
   Pending pending_;

@@ -88,7 +88,12 @@ SmbusResponse RegisterMapSlave::OnWriteWord(uint8_t command, uint16_t value) {
 }
 
 SmbusResponse RegisterMapSlave::OnBlockRead(uint8_t command, std::vector<uint8_t>& bytes) {
-  bytes = GetBlock(command);
+  // Copied into the caller's list, whose storage is reused.
+  const auto it = blocks_.find(command);
+  if (it == blocks_.end())
+    bytes.clear();
+  else
+    bytes = it->second;
   return SmbusResponse::kAck;
 }
 

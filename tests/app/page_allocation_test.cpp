@@ -1,10 +1,10 @@
-// The pages' refresh while nothing they show changes: the main dialog's tick
-// refreshes the model, then the shown page's own timer fills its texts from
-// it. With the readings held still, the page's refresh makes no allocation:
-// its texts fit a short string's own buffer or are made only when their
-// inputs change, sensor names are not copied, and no text is set twice in
-// one tick. (What the model's refresh allocates is the simulated run's heap
-// test's concern.)
+// A tick of the program while nothing it shows changes: the main dialog's
+// tick refreshes the model, then the shown page's own timer fills its texts
+// from it. With the readings held still, the whole tick makes no allocation,
+// on every board and with every page shown: the hardware reads behind the
+// model and the pages read into storage that is already there, the page
+// texts fit a short string's own buffer or are made only when their inputs
+// change, sensor names are not copied, and no text is set twice in one tick.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +13,7 @@
 
 #include "app/tamber_app.h"
 #include "app/tamber_dlg.h"
+#include "common/text.h"
 #include "page_fixture.h"
 #include "resources/resources.h"
 #include "sim/boards/board_sensors.h"
@@ -46,20 +47,14 @@ class PageTickTest : public Tamber_App_Testing::ProgramTest {
 };
 
 TEST_F(PageTickTest, APageShownWhileNothingChangesAllocatesNothingPerTick) {
-  // Boards that take the pages down their different paths: the board-sensor
-  // chips and row layouts of the Monitoring page (the first board
-  // temperature row taken by the processor's, or kept free for it; the extra
-  // core-voltage row; the corrected values), the Voltages page with and
-  // without a board voltage set and with its coloured labels, and the
-  // Overclocking page's base-clock readings. The boards whose Memory or
-  // Overclocking page reads through the simulated memory controller window,
-  // a clock chip's SMBus block record or the clock library are not among
-  // them while those reads allocate on their own.
-  const int boards[] = {0, 2, 4, 6, 10, 13, 18, 22};
+  // Every board, as the program runs it in a simulated run: the requests
+  // reach the machine without a per-call record.
   const std::vector<std::string> timed = {"CPU", "Memory", "Monitoring", "Overclocking", "Voltages"};
-  for (const int board : boards) {
-    if (board != boards[0]) Restart();
+  for (int board = 0; board < Tamber_Sim::BoardFixture::kModelCount; ++board) {
+    SCOPED_TRACE(Tamber::Text::Format("board %d", board));
+    if (board != 0) Restart();
     InstallBoard(board);
+    machine().log().SetRecording(false);
     machine().clock_library().SetInstalled(true);
     Tamber_Sim::BoardSensorSet* sensors = fixture_->sensors();
     std::vector<std::string> ticked;
@@ -81,8 +76,8 @@ TEST_F(PageTickTest, APageShownWhileNothingChangesAllocatesNothingPerTick) {
         const uint64_t held = sensors ? sensors->step() : 0;
         const auto tick = [&] {
           if (sensors) sensors->Apply(held);
-          Testing::FireTimer(*main, CTamberDlg::kRefreshTimer);
           const uint64_t before = g_allocations.load();
+          Testing::FireTimer(*main, CTamberDlg::kRefreshTimer);
           Testing::FireTimer(page, kPageTimer);
           return g_allocations.load() - before;
         };
@@ -91,15 +86,15 @@ TEST_F(PageTickTest, APageShownWhileNothingChangesAllocatesNothingPerTick) {
         tick();
         tick();
         const std::vector<std::string> shown = PageTexts(page);
-        EXPECT_EQ(tick(), 0u) << "board " << board << ", page " << name;
-        EXPECT_EQ(PageTexts(page), shown) << "board " << board << ", page " << name << ": the readings moved";
+        EXPECT_EQ(tick(), 0u) << "page " << name;
+        EXPECT_EQ(PageTexts(page), shown) << "page " << name << ": the readings moved";
       }
       dialog.EndDialog(Tamber_UI::IDOK);
     });
     CTamberApp app;
     EXPECT_FALSE(app.InitInstance());
     app.ExitInstance();
-    EXPECT_EQ(ticked, timed) << "board " << board;
+    EXPECT_EQ(ticked, timed);
   }
 }
 
