@@ -50,7 +50,7 @@ DialogTemplate CpuPageTemplate() {
       Value(1106, 146, 44, 46),
       Label("TjMax", 6, 57, 46),
       Value(1107, 54, 56, 38),
-      Label("Specification", 6, 68, 46),
+      Label("Version", 6, 68, 46),
       Value(1108, 54, 67, 201),
       Label("Family", 6, 79, 46),
       Value(1109, 54, 78, 35),
