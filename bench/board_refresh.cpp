@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/simulated_board.h"
 #include "board/lpc/chip_ids.h"
 #include "board/mainboard/mainboard.h"
 #include "board/mainboard/superio_hardware.h"
@@ -57,11 +58,9 @@ bool IsSuperIOPort(uint64_t port) {
 
 void BM_BoardRefresh(benchmark::State& state) {
   const int model = static_cast<int>(state.range(0));
-  auto machine = std::make_shared<Tamber_Sim::Machine>();
-  Tamber_Sim::BoardFixture fixture(model);
-  fixture.Install(*machine);
-  Tamber_Platform::Install(machine->MakeServices());
-  Ring0::Open();
+  Tamber_Bench::SimulatedBoard board(model);
+  Tamber_Sim::Machine* machine = &board.machine();
+  Tamber_Sim::BoardFixture& fixture = board.fixture();
   {
     Tamber::PersistentSettings settings;
     Tamber_Hardware_Mainboard::Mainboard mainboard(Tamber_Hardware::SMBIOS::GetInstance(), &settings);
@@ -104,8 +103,6 @@ void BM_BoardRefresh(benchmark::State& state) {
     state.counters["virtual_ms_slept"] = static_cast<double>(slept_ms) / n;
     state.counters["shown_sensors"] = shown;
   }
-  Tamber_Hardware::ResetProcessWideState();
-  Tamber_Platform::Uninstall();
 }
 
 BENCHMARK(BM_BoardRefresh)->DenseRange(0, Tamber_Sim::BoardFixture::kModelCount - 1)->Iterations(20);

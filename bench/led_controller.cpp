@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/simulated_board.h"
 #include "board/led/brim_led_ctrl.h"
 #include "board/led/brim_led_protocol.h"
 #include "hardware/driver/ring0.h"
@@ -27,12 +28,10 @@ namespace {
 enum class Work { kDetect, kGetState, kSetState, kDetectSilent };
 
 void Led(benchmark::State& state, Work work) {
-  auto machine = std::make_shared<Tamber_Sim::Machine>();
-  Tamber_Sim::BoardFixture fixture(8);
-  fixture.Install(*machine);
+  Tamber_Bench::SimulatedBoard board(8);
+  Tamber_Sim::Machine* machine = &board.machine();
+  Tamber_Sim::BoardFixture& fixture = board.fixture();
   machine->log().SetRecording(false);  // as a simulated run: nothing reads the requests here
-  Tamber_Platform::Install(machine->MakeServices());
-  Ring0::Open();
   Tamber_Hardware::SMBus::GetInstance();
   Tamber_Sim::RegisterMapSlave* led = fixture.led();
   if (work == Work::kDetectSilent) led->FailNoAck();
@@ -66,8 +65,6 @@ void Led(benchmark::State& state, Work work) {
     state.counters["smbus_transactions"] = static_cast<double>(transactions) / n;
     state.counters["virtual_ms_slept"] = static_cast<double>(slept_ms) / n;
   }
-  Tamber_Hardware::ResetProcessWideState();
-  Tamber_Platform::Uninstall();
 }
 
 void BM_LedDetect(benchmark::State& state) { Led(state, Work::kDetect); }

@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/simulated_board.h"
 #include "app/cpu_page.h"
 #include "app/monitoring_page.h"
 #include "app/profile.h"
@@ -50,11 +51,8 @@ enum class Readings { kHeld, kDrifting };
 template <class Page>
 void PageTick(benchmark::State& state, Readings readings) {
   const int model = static_cast<int>(state.range(0));
-  auto machine = std::make_shared<Tamber_Sim::Machine>();
-  Tamber_Sim::BoardFixture fixture(model);
-  fixture.Install(*machine);
-  Tamber_Platform::Install(machine->MakeServices());
-  Ring0::Open();
+  Tamber_Bench::SimulatedBoard board(model);
+  Tamber_Sim::BoardFixture& fixture = board.fixture();
   Tamber_UI::Testing::EnsureApplication();
   {
     auto owned = std::make_unique<Tamber::PersistentSettings>();
@@ -106,8 +104,6 @@ void PageTick(benchmark::State& state, Readings readings) {
     page.DestroyWindow();
     computer.Close(false);
   }
-  Tamber_Hardware::ResetProcessWideState();
-  Tamber_Platform::Uninstall();
 }
 
 void BM_MonitoringTick(benchmark::State& state, Readings readings) { PageTick<CMonitoring>(state, readings); }

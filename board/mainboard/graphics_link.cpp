@@ -12,7 +12,6 @@ constexpr uint8_t kCapPciExpress = 0x10;
 constexpr uint32_t kLinkCapabilities = 0x0C;
 constexpr uint32_t kLinkStatus = 0x12;
 
-
 bool Read(uint32_t address, uint32_t reg, uint32_t size, uint32_t& value) {
   // Each read at an offset aligned to its size.
   if (reg % size != 0) return false;

@@ -28,7 +28,6 @@ std::optional<DeviceList>& Choice() {
   return choice;
 }
 
-
 }  // namespace
 
 const std::vector<TimingRow>& Zq33Memory::Table() {

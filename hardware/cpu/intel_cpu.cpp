@@ -98,8 +98,6 @@ void IntelCPU::ReadCoreCount() {
   core_ratios_.assign(static_cast<size_t>(core_count_), 0);
 }
 
-std::vector<float> IntelCPU::ReadTjMaxPerCore() const { return ReadTjMaxPerCore(nullptr); }
-
 std::vector<float> IntelCPU::ReadTjMaxPerCore(std::vector<size_t>* unread) const {
   std::vector<float> tjmax;
   const size_t count = std::min(static_cast<size_t>(core_count_), topology_.CoreCount());

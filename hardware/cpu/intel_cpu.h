@@ -112,7 +112,9 @@ class IntelCPU : public GenericCPU {
   // A worker still running after its wait is waited for again before this
   // processor's next mailbox transaction on its processor.
   bool StartRatioLimitThreads();
-  static uint32_t RatioLimitThreadProc();
+  // A worker's body, on the processor it runs on: that core's ratio limit
+  // goes to 80. True when the mailbox took the request.
+  static bool RatioLimitThreadProc();
   // How long a mailbox transaction waits for a worker on its processor;
   // when the worker is still running then, the transaction is not issued and
   // its operation fails.
@@ -122,8 +124,9 @@ class IntelCPU : public GenericCPU {
   size_t PendingRatioWorkers();
 
   // TjMax of each core (°C), read on the core's first logical processor;
-  // 100 where it cannot be read.
-  std::vector<float> ReadTjMaxPerCore() const;
+  // 100 where it cannot be read, and that core's index added to `unread`
+  // when one is given.
+  std::vector<float> ReadTjMaxPerCore(std::vector<size_t>* unread = nullptr) const;
 
   // Fields the other processor operations use.
   const std::vector<std::unique_ptr<Tamber_Hardware::Sensor>>& GetCoreTemperatures() const { return core_temperatures_; }
@@ -241,9 +244,6 @@ class IntelCPU : public GenericCPU {
 
   // Start-up reads that failed, made again by the regular refresh until they
   // succeed: one failed read must not leave a sensor wrong for the run.
-  // The TjMax of each core in `unread`'s list could not be read (100 stands
-  // in for it).
-  std::vector<float> ReadTjMaxPerCore(std::vector<size_t>* unread) const;
   // MSR 0x1A2 bits 23:16 of the `core`-th core of the cores array; false
   // when pinning or the read fails.
   bool ReadTjMax(size_t core, float* tjmax) const;

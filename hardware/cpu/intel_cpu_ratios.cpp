@@ -484,21 +484,10 @@ bool IntelCPU::CommitBroadwellE() {
 
 // --- Ratio-limit workers ------------------------------------------------------
 
-namespace {
-
-// The worker's request on the processor it runs on: that core's ratio limit
-// goes to 80.
-bool RaiseCoreRatioLimit() {
+bool IntelCPU::RatioLimitThreadProc() {
   uint32_t data = 0;
   return Ring0::ReadOcMailbox(Ring0::kOcReadCoreRatioLimit, 0, &data) &&
          Ring0::WriteOcMailbox(Ring0::kOcWriteCoreRatioLimit, 0, Ring0::WithOcRatio(data, kWorkerRatioLimit));
-}
-
-}  // namespace
-
-uint32_t IntelCPU::RatioLimitThreadProc() {
-  RaiseCoreRatioLimit();
-  return 0;
 }
 
 bool IntelCPU::StartRatioLimitThreads() {
@@ -516,7 +505,7 @@ bool IntelCPU::StartRatioLimitThreads() {
     worker->processor = processor;
     RatioWorker* raw = worker.get();
     worker->thread = Tamber_Platform::Affinity().StartPinnedThread(topology_.FirstProcessorMask(core), [raw] {
-      const bool raised = RaiseCoreRatioLimit();
+      const bool raised = RatioLimitThreadProc();
       std::lock_guard<std::mutex> guard(raw->lock);
       raw->raised = raised;
       raw->done = true;

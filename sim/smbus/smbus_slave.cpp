@@ -7,9 +7,10 @@ uint16_t RegisterMapSlave::GetWord(uint8_t command) const {
   return it == words_.end() ? 0 : it->second;
 }
 
-std::vector<uint8_t> RegisterMapSlave::GetBlock(uint8_t command) const {
+const std::vector<uint8_t>& RegisterMapSlave::GetBlock(uint8_t command) const {
+  static const std::vector<uint8_t> kNone;
   const auto it = blocks_.find(command);
-  return it == blocks_.end() ? std::vector<uint8_t>() : it->second;
+  return it == blocks_.end() ? kNone : it->second;
 }
 
 void RegisterMapSlave::ClearFaults() {
@@ -88,12 +89,7 @@ SmbusResponse RegisterMapSlave::OnWriteWord(uint8_t command, uint16_t value) {
 }
 
 SmbusResponse RegisterMapSlave::OnBlockRead(uint8_t command, std::vector<uint8_t>& bytes) {
-  // Copied into the caller's list, whose storage is reused.
-  const auto it = blocks_.find(command);
-  if (it == blocks_.end())
-    bytes.clear();
-  else
-    bytes = it->second;
+  bytes = GetBlock(command);  // into the caller's list, whose storage is reused
   return SmbusResponse::kAck;
 }
 

@@ -74,7 +74,7 @@ class RegisterMapSlave : public ISmbusSlave {
   uint16_t GetWord(uint8_t command) const;
   // A block register never set reads as no bytes.
   void SetBlock(uint8_t command, std::vector<uint8_t> bytes) { blocks_[command] = std::move(bytes); }
-  std::vector<uint8_t> GetBlock(uint8_t command) const;
+  const std::vector<uint8_t>& GetBlock(uint8_t command) const;
 
   // Faults: the next `times` transactions with this command (kAlways: until
   // cleared) end with the fault.

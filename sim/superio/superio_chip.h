@@ -19,8 +19,8 @@ class Machine;
 // 0x23/0x24 the vendor id (high, low). Logical device 4 (hardware monitor)
 // has its base address in 0x60 (high) and 0x61 (low); logical device 6
 // (GPIO) has the registers 0xA2, 0xB0, 0xB1, 0xB2 and 0xF1, whose writes
-// are recorded once a test switches recording on (see CallRecord). Outside configuration mode the data port reads 0xFF and
-// ignores writes.
+// are recorded once a test switches recording on (see CallRecord). Outside
+// configuration mode the data port reads 0xFF and ignores writes.
 //
 // A chip may also carry the embedded-controller window: whatever the mode,
 // index 0x2E selects one of the window's registers (0x10 address low, 0x11
