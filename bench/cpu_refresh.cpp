@@ -8,18 +8,28 @@
 // processor it runs on (a driver: the thread is pinned per access) and on
 // one that addresses processors (Linux's /dev/cpu/N/msr: no pinning, except
 // for the mailbox transaction that must stay on one processor).
+//
+// BM_RefreshWithSilentClockChip: the refresh on a board whose clock chip
+// never acknowledges, with the time each refresh holds the thread (sleeps,
+// bus waits and polls of the machine's virtual time) and the SMBus
+// transactions it makes (a chip that answers is asked once a core).
 #include <memory>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/simulated_board.h"
 #include "hardware/cpu/cpu_group.h"
 #include "hardware/cpu/intel_cpu.h"
 #include "hardware/driver/ring0.h"
 #include "hardware/process_state.h"
 #include "hardware/settings/persistent_settings.h"
+#include "hardware/smbios/smbios.h"
+#include "hardware/smbus/smbus.h"
 #include "platform/platform.h"
 #include "sim/cpu/presets.h"
 #include "sim/machine.h"
+#include "sim/smbus/host_controller.h"
+#include "sim/smbus/smbus_slave.h"
 
 namespace {
 
@@ -81,9 +91,46 @@ void BM_RefreshHaswellEOnLinux(benchmark::State& state) {
   RefreshOn(state, Tamber_Sim::CpuPreset::kHaswellE, Tamber_Sim::Numbering::kSiblingsApart, Host::kLinux);
 }
 
+void BM_RefreshWithSilentClockChip(benchmark::State& state) {
+  const int model = static_cast<int>(state.range(0));
+  Tamber_Bench::SimulatedBoard board(model);
+  Tamber_Sim::Machine& machine = board.machine();
+  machine.log().SetRecording(false);
+  Tamber_Sim::SmbusHostController& host = *board.fixture().smbus();
+  dynamic_cast<Tamber_Sim::RegisterMapSlave&>(*host.SlaveAt(0xD2)).FailNoAck();
+  Tamber_Hardware::SMBus::GetInstance();  // as the program makes it at start-up
+  {
+    Tamber::PersistentSettings settings;
+    Tamber_Hardware_CPU::CPUGroup group(Tamber_Hardware::SMBIOS::GetInstance(), &settings);
+    auto& cpu = *group.GetProcessors().at(0);
+    uint64_t blocked_ns = 0, transactions = 0, refreshes = 0;
+    for (auto _ : state) {
+      state.PauseTiming();
+      const uint64_t before_ns = machine.clock().Nanoseconds();
+      const uint64_t transactions_before = host.transaction_count();
+      state.ResumeTiming();
+
+      cpu.Update();
+
+      state.PauseTiming();
+      blocked_ns += machine.clock().Nanoseconds() - before_ns;
+      transactions += host.transaction_count() - transactions_before;
+      ++refreshes;
+      machine.clock().AdvanceMilliseconds(1000);
+      state.ResumeTiming();
+    }
+    const double n = refreshes ? static_cast<double>(refreshes) : 1.0;
+    state.counters["virtual_ms_blocked_per_refresh"] = static_cast<double>(blocked_ns) / 1e6 / n;
+    state.counters["smbus_transactions_per_refresh"] = static_cast<double>(transactions) / n;
+    state.counters["cores"] = static_cast<double>(cpu.GetCoreCount());
+  }
+}
+
 BENCHMARK(BM_RefreshCoffeeLake);
 BENCHMARK(BM_RefreshCoffeeLakeOnLinux);
 BENCHMARK(BM_RefreshHaswellE);
 BENCHMARK(BM_RefreshHaswellEOnLinux);
+// A Skylake-X on a board clock chip, a Sandy Bridge-E on the SLG505YC264C.
+BENCHMARK(BM_RefreshWithSilentClockChip)->Arg(8)->Arg(30)->Iterations(600);
 
 }  // namespace

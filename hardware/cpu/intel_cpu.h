@@ -63,6 +63,9 @@ class IntelCPU : public GenericCPU {
   // Re-reads of one core in RefreshClockSensors while its ratio is below
   // every cached per-core ratio.
   static constexpr int kMaxClockRereads = 10;
+  // The longest interval, in regular refreshes, between two tries of an
+  // incomplete clock-only refresh.
+  static constexpr int kMaxClockRetryInterval = 64;
 
   // `smbios` may be null (no tables): board model 36 and OEM digit 0.
   IntelCPU(Tamber_Hardware::SMBIOS* smbios, uint32_t processor_index, const CoreList& cores,
@@ -203,11 +206,11 @@ class IntelCPU : public GenericCPU {
   void UpdateVoltages();
   // False when there is no bus clock or the uncore ratio cannot be read.
   bool PublishBusClock(float bus, uint32_t uncore_msr);
-  // The base clock from the clock generator (MHz); false without one or
-  // when it answers with a non-zero status.
   // The base clock from the measured time-stamp-counter frequency and the
   // multiplier (MHz); 0 before the first measurement.
   float MeasuredBusClock() const;
+  // The base clock from the clock generator (MHz); false without one or
+  // when it answers with a non-zero status.
   bool ReadClockGenerator(float* bus) const;
   // The sensor's TjMax and TSlope parameters applied to a thermal status.
   static float Temperature(const Tamber_Hardware::Sensor& sensor, uint32_t eax);
@@ -261,6 +264,11 @@ class IntelCPU : public GenericCPU {
   bool tsc_multiplier_unread_ = false;
   // The last RefreshClockSensors met a failed read or found no base clock.
   bool clock_sensors_incomplete_ = false;
+  // While it is incomplete, the regular refreshes until the next try, and
+  // the interval after that try should it fail too: 1, 2, 4, ... up to
+  // kMaxClockRetryInterval; a complete one starts again from 1.
+  int clock_retry_countdown_ = 1;
+  int clock_retry_interval_ = 1;
 };
 
 }  // namespace Tamber_Hardware_CPU

@@ -65,14 +65,24 @@ void IntelCPU::UpdateTemperatures() {
 void IntelCPU::UpdateClocks() {
   if (microarchitecture_ == kSkylakeX && BoardClockChip(board_model_)) {
     // The clock sensors are the clock-only refresh's; it is made again
-    // while its last run was incomplete.
-    if (clock_sensors_incomplete_) RefreshClockSensors();
+    // while its last run was incomplete, each time after twice as many
+    // ticks as the last, so a clock chip that does not answer costs one
+    // failed ask now and then rather than every second.
+    if (!clock_sensors_incomplete_ || --clock_retry_countdown_ > 0) return;
+    RefreshClockSensors();
+    if (clock_sensors_incomplete_) {
+      clock_retry_interval_ = std::min(clock_retry_interval_ * 2, kMaxClockRetryInterval);
+      clock_retry_countdown_ = clock_retry_interval_;
+    }
     return;
   }
   if (!HasTsc() || !(tsc_multiplier_ > 0)) return;
   const float tsc_mhz = static_cast<float>(GetTscFrequency());
   float bus = 0;
   const bool from_mailbox = BaseClockFromMailbox(microarchitecture_);
+  // A clock generator that failed is not asked again in the same pass: each
+  // failed ask can cost a bus wait.
+  bool ask_generator = true;
   for (size_t core = 0; core < core_clocks_.size(); ++core) {
     Tamber_Hardware::Sensor& sensor = *core_clocks_[core];
     uint32_t eax = 0, edx = 0;
@@ -92,7 +102,7 @@ void IntelCPU::UpdateClocks() {
         sensor.SetValue(tsc_mhz);
         continue;
       }
-      ReadClockGenerator(&bus);
+      if (ask_generator) ask_generator = ReadClockGenerator(&bus);
     }
     // No base clock from anywhere (no generator for this board or
     // generation, no clock library, a failed read): the counter's measured
@@ -141,6 +151,7 @@ void IntelCPU::RefreshClockSensors() {
                        [ratio](int32_t cached) { return static_cast<int64_t>(ratio) < cached; });
   };
   float bus = 0;
+  bool ask_generator = true;  // as in UpdateClocks: one failed ask a pass
   for (size_t core = 0; core < core_clocks_.size(); ++core) {
     Tamber_Hardware::Sensor& sensor = *core_clocks_[core];
     bool read = false;
@@ -158,11 +169,20 @@ void IntelCPU::RefreshClockSensors() {
       continue;
     }
     // After the last re-read the clock shows the last ratio read.
-    if (!ReadClockGenerator(&bus)) clock_sensors_incomplete_ = true;
+    if (ask_generator && !ReadClockGenerator(&bus)) {
+      ask_generator = false;
+      clock_sensors_incomplete_ = true;
+    }
     if (!(bus > 0)) bus = MeasuredBusClock();
     sensor.SetValue(static_cast<float>(ratio) * bus);
   }
   if (!PublishBusClock(bus, kMsrRingRatioLimit)) clock_sensors_incomplete_ = true;
+  if (!clock_sensors_incomplete_) {
+    // Complete: should a later one fail, the regular refresh tries again a
+    // tick later.
+    clock_retry_interval_ = 1;
+    clock_retry_countdown_ = 1;
+  }
 }
 
 }  // namespace Tamber_Hardware_CPU

@@ -344,9 +344,11 @@ TEST_F(IntelRefreshTest, AnIncompleteStartUpClockRefreshIsMadeAgainUntilItIsComp
        [](Tamber_Sim::Machine& m, Tamber_Sim::RegisterMapSlave&) { m.faults().FailMsrRead(0x198, 0); },
        [](Tamber_Sim::Machine& m, Tamber_Sim::RegisterMapSlave&) { m.faults().msr_read.Add({0x198, 0}, 0); },
        {0, k, k, k, k, k}, true},
+      // A chip that failed is not asked again in the pass: its cores take
+      // the measured bus clock, 0 before the counter has been measured.
       {"the clock chip not answering its first block read",
        [](Tamber_Sim::Machine&, Tamber_Sim::RegisterMapSlave& chip) { chip.FailNoAck(Tamber_Sim::RegisterMapSlave::kAnyCommand, 1); },
-       [](Tamber_Sim::Machine&, Tamber_Sim::RegisterMapSlave&) {}, {0, k, k, k, k, k}, true},
+       [](Tamber_Sim::Machine&, Tamber_Sim::RegisterMapSlave&) {}, {0, 0, 0, 0, 0, 0}, false},
       {"the clock chip not answering at all",
        [](Tamber_Sim::Machine&, Tamber_Sim::RegisterMapSlave& chip) { chip.FailNoAck(); },
        [](Tamber_Sim::Machine&, Tamber_Sim::RegisterMapSlave& chip) { chip.ClearFaults(); },
@@ -388,6 +390,7 @@ TEST_F(IntelRefreshTest, AnIncompleteStartUpClockRefreshIsMadeAgainUntilItIsComp
     EXPECT_EQ(Values(cpu.GetCoreClocks()), c.clocks_at_start);
     EXPECT_EQ(Active(cpu.GetUncoreFrequency()), c.uncore_at_start);
 
+    // The first try again is a tick later.
     machine().clock().AdvanceMilliseconds(1000);
     cpu.Update();
     EXPECT_EQ(Values(cpu.GetCoreClocks()), std::vector<float>(6, k));
@@ -410,6 +413,92 @@ TEST_F(IntelRefreshTest, AnIncompleteStartUpClockRefreshIsMadeAgainUntilItIsComp
     TearDown();
     SetUp();
   }
+}
+
+// Each failed ask of a clock chip can cost a bus wait: within one pass a
+// generator that failed is not asked again, and the remaining cores take
+// the bus clock of the pass so far, else the measured one. A generator that
+// answers is asked for every core.
+TEST_F(IntelRefreshTest, AClockGeneratorThatFailedIsAskedOnceAPass) {
+  struct Case {
+    const char* what;
+    CpuPreset preset;
+    int board;
+    bool clock_only;
+  };
+  const Case cases[] = {
+      {"regular refresh", CpuPreset::kIvyBridge, 30, false},
+      {"clock-only refresh", CpuPreset::kSkylakeX, 8, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Install(c.preset);
+    Tamber_ICCS::SetProcessorClockForTesting(&clock_);
+    clock_.status = Tamber_ICCS::kClockOk;
+    MakeGroup(c.board);
+    IntelCPU& cpu = Intel();
+    const size_t cores = cpu.GetCoreClocks().size();
+    ASSERT_GT(cores, 1u);
+    for (unsigned core = 0; core < cores; ++core) PokeCore(0x198, core, 0x2200);
+    // The regular refresh measures the counter's frequency; the clock-only
+    // one, which does not, follows it.
+    const auto pass = [&] {
+      machine().clock().AdvanceMilliseconds(1000);
+      if (c.clock_only) cpu.Update();
+      clock_.reads = 0;
+      if (c.clock_only)
+        cpu.RefreshClockSensors();
+      else
+        cpu.Update();
+    };
+    pass();
+    pass();  // the counter's frequency measured
+    EXPECT_EQ(clock_.reads, static_cast<int>(cores));
+    EXPECT_EQ(Values(cpu.GetCoreClocks()), std::vector<float>(cores, 3400.0f));
+
+    clock_.status = Tamber_ICCS::kClockFailed;
+    pass();
+    EXPECT_EQ(clock_.reads, 1);
+    const float measured = static_cast<float>(cpu.GetTscFrequency() / cpu.GetTscMultiplier());
+    ASSERT_GT(measured, 0.0f);
+    EXPECT_EQ(Values(cpu.GetCoreClocks()), std::vector<float>(cores, 34.0f * measured));
+    EXPECT_EQ(cpu.GetBusSpeed()->GetValue(), measured);
+  }
+}
+
+// An incomplete clock-only refresh of a Skylake-X on boards 7 to 9 is made
+// again by the regular refresh after 1, 2, 4, ... ticks, at most 64 apart;
+// one that is complete starts the intervals again from 1.
+TEST_F(IntelRefreshTest, AnIncompleteClockRefreshIsTriedAgainAfterGrowingIntervals) {
+  Install(CpuPreset::kSkylakeX);
+  for (unsigned core = 0; core < 6; ++core) PokeCore(0x198, core, 0x2C00);
+  clock_.status = Tamber_ICCS::kClockFailed;
+  MakeGroup(8);
+  IntelCPU& cpu = Intel();
+  // The ticks (counted from 1) on which the clock generator is asked.
+  const auto asked_on = [&](int ticks) {
+    std::vector<int> asked;
+    for (int tick = 1; tick <= ticks; ++tick) {
+      clock_.reads = 0;
+      machine().clock().AdvanceMilliseconds(1000);
+      cpu.Update();
+      if (clock_.reads != 0) asked.push_back(tick);
+    }
+    return asked;
+  };
+  EXPECT_EQ(asked_on(400), (std::vector<int>{1, 3, 7, 15, 31, 63, 127, 191, 255, 319, 383}));
+
+  // The chip answers again: it is read at the next try (tick 447) and not
+  // after that.
+  clock_.status = Tamber_ICCS::kClockOk;
+  EXPECT_EQ(asked_on(200), (std::vector<int>{47}));
+  EXPECT_EQ(cpu.GetBusSpeed()->GetValue(), 100.0f);
+  EXPECT_EQ(Values(cpu.GetCoreClocks()), std::vector<float>(6, 4400.0f));
+
+  // A ratio change's clock refresh that fails is tried again a tick later.
+  clock_.status = Tamber_ICCS::kClockFailed;
+  cpu.RefreshClockSensors();
+  EXPECT_EQ(asked_on(10), (std::vector<int>{1, 3, 7}));
 }
 
 TEST_F(IntelRefreshTest, ClockOnlyRefreshDoesNothingOnBoardTwo) {
