@@ -73,6 +73,7 @@ class BoardClockGenerator : public IClock {
 
   // A successful base-clock read: frequency and strap index into the record.
   uint32_t Deliver(uint32_t frequency, ClockSettings* settings) const;
+  void SetStrapIndex(uint32_t strap_index) { strap_index_ = strap_index; }
 
   // Base clock from the block record: the divider from byte 8 (none: 20),
   // frequency = count × 1 000 000 / divider. 20 without an SMBus, for a

@@ -46,6 +46,9 @@ uint32_t SLG505YC264C::GetRange(int usage, ClockRange* range) {
 uint32_t SLG505YC264C::GetFrequency(int usage, ClockSettings* settings) {
   if (settings == nullptr) return kClockNoRecord;
   if (usage != kUsageBaseClock) return kClockWrongUsage;
+  // A strap the CMOS did not give when the instance was made: the base
+  // clock would be shown at the wrong ratio for the whole run.
+  if (!IsKnownStrap(GetStrapIndex())) SetStrapIndex(StrapFromCmos());
   Tamber_Hardware::SMBus* bus = Tamber_Hardware::SMBus::PresentInstance();
   if (bus == nullptr) return kClockFailed;
   uint8_t n_low = 0, n_high = 0, control = 0;

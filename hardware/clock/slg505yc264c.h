@@ -12,8 +12,9 @@ namespace Tamber_ICCS {
 // bits, register 0x90 its high eight; bit 7 of register 0x91 makes the chip
 // run at n: (n - 413) × 238 600 + 99 800 000 Hz; clear, the chip runs at
 // 100 038 600 Hz (n = 414). The strap index comes from the extended CMOS
-// when the instance is made (kStrapUnknown when that read fails). Base clock
-// 85 to 115 MHz.
+// when the instance is made; when that read fails it is kStrapUnknown, and
+// each base-clock read tries the CMOS again until it answers. Base clock 85
+// to 115 MHz.
 class SLG505YC264C final : public BoardClockGenerator, public ClockInstance<SLG505YC264C> {
  public:
   static constexpr uint8_t kAddress = 0xD2;
@@ -36,6 +37,7 @@ class SLG505YC264C final : public BoardClockGenerator, public ClockInstance<SLG5
 
   // Reads register 0x80 first (its value is not used).
   uint32_t GetRange(int usage, ClockRange* range) override;
+  // Reads the strap first while it is unknown (port accesses only).
   uint32_t GetFrequency(int usage, ClockSettings* settings) override;
   // Writes 0x00 to 0x91, the two parts of n to 0x8F (with 0x0D in bits 0-5)
   // and 0x90, then 0x80 to 0x91. Stops at the first failed write (20), so

@@ -788,6 +788,35 @@ TEST_F(OverclockingPageTest, BoardSevenDerivesItsSelectionRow) {
   EXPECT_EQ(Text(C::IDC_SELECTION_RAM), ram);
 }
 
+// A strap the extended CMOS did not give at start-up is read again at the
+// clock's next frequency read: from then on the base clock and the bus
+// clock carry its ratio. The saved base clock, which the start-up left
+// alone while the strap was unknown, is not restored later either.
+TEST_F(OverclockingPageTest, AStrapUnreadAtStartUpIsTakenOnceTheCmosAnswers) {
+  InstallBoard(Board(30));
+  machine().cmos().Set(0x83, 0x01);       // strap 1: 1.25
+  machine().faults().FailPortRead(0x73);  // the extended CMOS data
+  fixture_->smbus()->SetRecording(true);  // the whole run's transactions
+  OpenModel([](Tamber::PersistentSettings& saved) {
+    saved.SetString("/mainboard/BCLK", "101000000");
+    saved.SetString("/mainboard/DMI_PEG_RATIO", "1");
+  });
+  Show();
+  auto* intel = dynamic_cast<Tamber_Hardware_CPU::IntelCPU*>(cpu());
+  ASSERT_NE(intel, nullptr);
+  // The chip at its default of 100.0386 MHz, at the ratio of an unknown
+  // strap.
+  EXPECT_EQ(Text(C::IDC_CURRENT_BCLK), "100.04");
+  EXPECT_EQ(intel->GetBusSpeed()->GetValue(), 100'038'600.0f / 1'000'000.0f);
+
+  machine().faults().Clear();
+  Refresh();
+  ASSERT_TRUE(Testing::FireTimer(*page_, C::kTimer));
+  EXPECT_EQ(Text(C::IDC_CURRENT_BCLK), "125.05");
+  EXPECT_EQ(intel->GetBusSpeed()->GetValue(), 100'038'600.0f * 1.25f / 1'000'000.0f);
+  EXPECT_EQ(ClockWrites(), 0u);
+}
+
 // The current RAM clock follows the Memory page's rule. Boards 3 and 36
 // have no clock generator: board 3's reader needs none, board 36's MCHBAR
 // word does and shows nothing rather than 0. Board 30 reads its MCHBAR word

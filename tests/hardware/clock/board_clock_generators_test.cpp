@@ -520,7 +520,7 @@ TEST_F(SlgTest, TheStrapComesFromTheExtendedCmosWhenTheInstanceIsMade) {
   EXPECT_EQ(SLG505YC264C::GetInstance()->GetStrapIndex(), 1u);
 }
 
-TEST_F(SlgTest, AStrapTheExtendedCmosDoesNotGiveIsUnknown) {
+TEST_F(SlgTest, AStrapTheExtendedCmosDoesNotGiveIsUnknownUntilItAnswers) {
   using Tamber_Sim::Machine;
   struct Case {
     const char* what;
@@ -531,12 +531,11 @@ TEST_F(SlgTest, AStrapTheExtendedCmosDoesNotGiveIsUnknown) {
       {"delay write", [](Machine& m) { m.faults().FailPortWrite(0xEB); }},
       {"data read", [](Machine& m) { m.faults().FailPortRead(0x73); }},
   };
-  host().AttachSlave<Slg505ClockChip>(0xD2);
-  machine().cmos().Set(0x83, 0x00);  // strap 0, were it read
+  auto& chip = host().AttachSlave<Slg505ClockChip>(0xD2);
+  machine().cmos().Set(0x83, 0xFE);  // strap 2, once it is read
   for (const Case& c : cases) {
     c.fail(machine());
     SLG505YC264C& clock = *SLG505YC264C::GetInstance();
-    machine().faults().Clear();
     EXPECT_EQ(clock.GetStrapIndex(), kStrapUnknown) << c.what;
     // The frequency still reads; the record says the strap is unknown.
     ClockSettings settings;
@@ -544,6 +543,22 @@ TEST_F(SlgTest, AStrapTheExtendedCmosDoesNotGiveIsUnknown) {
     EXPECT_EQ(settings.frequency, 100'038'600u) << c.what;
     EXPECT_EQ(settings.strap_index, kStrapUnknown) << c.what;
     EXPECT_EQ(clock.GetStrapRatio(), 1.0f) << c.what;
+
+    // Each frequency read asks the CMOS again, with port accesses only,
+    // until it answers; a read that does not reach the chip asks it too.
+    machine().faults().Clear();
+    chip.FailNoAck();
+    EXPECT_EQ(Read(clock, settings), kClockFailed) << c.what;
+    EXPECT_EQ(clock.GetStrapIndex(), 2u) << c.what;
+    chip.ClearFaults();
+    ASSERT_EQ(Read(clock, settings), kClockOk) << c.what;
+    EXPECT_EQ(settings.strap_index, 2u) << c.what;
+    EXPECT_EQ(clock.GetStrapRatio(), 5.0f / 3.0f) << c.what;
+    // A known strap is not read again.
+    machine().cmos().Set(0x83, 0x01);
+    ASSERT_EQ(Read(clock, settings), kClockOk) << c.what;
+    EXPECT_EQ(settings.strap_index, 2u) << c.what;
+    machine().cmos().Set(0x83, 0xFE);
     SLG505YC264C::DestroyInstance();
   }
 }
