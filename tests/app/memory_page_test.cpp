@@ -138,6 +138,23 @@ TEST_F(MemoryPageTest, DramClockFollowsTheBaseClockLastSetOnBoardSeven) {
   EXPECT_NE(RowValues(*page)[0], Tamber_GUI::FormatMegahertz(ReaderMhz(*page)));
 }
 
+// Board 7's DRAM clock is scaled by the base clock last set, which the
+// mainboard knows without asking its clock chip: the page's tick runs no
+// SMBus transaction, so showing the page adds no bus wait to the tick.
+TEST_F(MemoryPageTest, BoardSevensTickAsksTheClockChipNothing) {
+  UseBoard(7);
+  Refresh();
+  auto page = MakePage<CMemory>();
+  const uint64_t transactions = fixture_->smbus()->transaction_count();
+  const uint64_t ms = machine().clock().Milliseconds();
+  page->PostMessage(Tamber_UI::WM_ACTIVATE, Tamber_UI::WA_ACTIVE);
+  Tamber_UI::Testing::ProcessPostedMessages();
+  for (int tick = 0; tick < 3; ++tick) ASSERT_TRUE(Tamber_UI::Testing::FireTimer(*page, CMemory::kTimer));
+  EXPECT_EQ(fixture_->smbus()->transaction_count(), transactions);
+  EXPECT_EQ(machine().clock().Milliseconds(), ms);
+  EXPECT_EQ(RowValues(*page)[0], Tamber_GUI::FormatMegahertz(ReaderMhz(*page)));
+}
+
 TEST_F(MemoryPageTest, OtherReaderBoardsShowTheReadersClockAsItIs) {
   UseBoard(3);
   auto page = MakePage<CMemory>();
