@@ -127,7 +127,9 @@ std::optional<double> MchBarDramClockMhz(uint32_t word, double base_hz) {
   return base_hz * multiplier * ratio / 1000000.0;
 }
 
-std::optional<double> ScaledDramClockMhz(uint32_t khz, double base_hz) {
+std::optional<double> ReaderDramClockMhz(Tamber_Hardware::BoardModel board, uint32_t khz, double base_hz) {
+  if (khz == 0) return std::nullopt;
+  if (board != 7) return khz / 1000.0;
   if (base_hz == 0.0) return std::nullopt;
   return khz / 1000.0 * (base_hz / 100000000.0);
 }
@@ -238,13 +240,11 @@ void CMemory::FillFromReader() {
 void CMemory::ReaderDramClock() {
   uint32_t khz = 0;
   if (!reader_ || !reader_->GetValue(kDramClock, &khz)) return;
-  std::optional<double> mhz = khz / 1000.0;
-  if (board_model_ == 7) {
-    // Scaled by the base clock last set.
-    const uint32_t bclk = mainboard_ ? mainboard_->GetBclk(Tamber_Hardware::ValueSource::Cached) : 0;
-    mhz = ScaledDramClockMhz(khz, bclk);
-  }
-  if (mhz) RowValue(kRowDramClock) = Tamber_GUI::FormatMegahertz(*mhz);
+  // Board 7 scales it by the base clock last set.
+  const uint32_t bclk =
+      board_model_ == 7 && mainboard_ ? mainboard_->GetBclk(Tamber_Hardware::ValueSource::Cached) : 0;
+  if (const std::optional<double> mhz = ReaderDramClockMhz(board_model_, khz, bclk))
+    RowValue(kRowDramClock) = Tamber_GUI::FormatMegahertz(*mhz);
 }
 
 Tamber_ICCS::IClock* CMemory::GetClock() const {
@@ -338,6 +338,8 @@ void CMemory::HighEndDramClock() {
   // In single precision, in this order.
   const float mhz = static_cast<float>(*hz) * 2.0f * clock->GetStrapRatio() * static_cast<float>(high_end_ratio_) /
                     3000000.0f;
+  // A clock of 0 (a ratio of 0) is no clock: the field keeps what it held.
+  if (mhz == 0.0f) return;
   RowValue(kRowDramClock) = Tamber_GUI::FormatMegahertz(mhz);
 }
 

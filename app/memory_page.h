@@ -31,8 +31,9 @@ class IClock;
 // driver is not open or the read fails.
 uint32_t ReadPhysicalDwordField(uint64_t address, uint32_t shift, uint32_t mask);
 
-// The DRAM clock rule both pages follow: a base clock that is not known (0)
-// or a ratio of 0 gives no clock rather than 0 MHz.
+// The DRAM clock rule both pages follow: a base clock that is not known (0),
+// a ratio of 0 or a clock of 0 gives no clock rather than 0 MHz, and the
+// field is not written.
 //
 // The memory-clock word in the host bridge's MCHBAR window (+0x5E00: the
 // ratio in bits 3:0, the 100 MHz reference in bit 4, else 133 MHz); none
@@ -40,9 +41,11 @@ uint32_t ReadPhysicalDwordField(uint64_t address, uint32_t shift, uint32_t mask)
 std::optional<uint32_t> ReadMchBarMemoryClockWord();
 // The DRAM clock in MHz that word gives at a base clock of `base_hz`.
 std::optional<double> MchBarDramClockMhz(uint32_t word, double base_hz);
-// A reader's DRAM clock (kHz) scaled by a base clock of `base_hz` against
-// its 100 MHz.
-std::optional<double> ScaledDramClockMhz(uint32_t khz, double base_hz);
+// A memory reader's DRAM clock (kHz) in MHz on board `board`: board 7
+// scales it by a base clock of `base_hz` against its 100 MHz, the others
+// take it as it is. None for a clock of 0 (the reader's ratio or base clock
+// was 0), and on board 7 for a base clock of 0.
+std::optional<double> ReaderDramClockMhz(Tamber_Hardware::BoardModel board, uint32_t khz, double base_hz);
 
 // The "Memory" page (template 203): memory type, channels, total size and
 // the uncore clock, and a table of the DRAM clock, the memory ratio and up

@@ -535,13 +535,13 @@ void COverclocking::RefreshReadings() {
   }
 
   // 3. The memory clock, by the Memory page's rule: a base clock that is not
-  // known (no clock generator, or a failed reading) or a ratio of 0 shows no
-  // clock, and the text stays as it was.
+  // known (no clock generator, or a failed reading), a ratio of 0 or a clock
+  // of 0 shows no clock, and the text stays as it was.
   std::optional<double> ram_mhz;
   if (memory_) {
     uint32_t khz = 0;
     if (memory_->GetValue(Tamber_Hardware_Memory::kDramClock, &khz))
-      ram_mhz = board_ == 7 ? ScaledDramClockMhz(khz, bclk_hz) : khz / 1000.0;
+      ram_mhz = ReaderDramClockMhz(board_, khz, bclk_hz);
   } else if (mainboard_ && Ring0::IsOpen()) {
     if (const std::optional<uint32_t> word = ReadMchBarMemoryClockWord()) ram_mhz = MchBarDramClockMhz(*word, bclk_hz);
   }

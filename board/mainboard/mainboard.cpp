@@ -196,12 +196,18 @@ void Mainboard::RestorePcieClock() {
 }
 
 uint32_t Mainboard::GetBclk(Tamber_Hardware::ValueSource source) {
-  ClockSettings current;
-  ReadClock(kUsageBaseClock, current);
   switch (source) {
-    case Tamber_Hardware::ValueSource::Settings: return SavedBclk(current).value_or(current.frequency);
-    case Tamber_Hardware::ValueSource::Cached: return last_bclk_;
-    case Tamber_Hardware::ValueSource::Hardware: return current.frequency;
+    case Tamber_Hardware::ValueSource::Cached:
+      // Known without asking the clock generator, whose read would cost a
+      // bus transaction (a block read waits 100 ms) for nothing.
+      return last_bclk_;
+    case Tamber_Hardware::ValueSource::Settings:
+    case Tamber_Hardware::ValueSource::Hardware: {
+      ClockSettings current;
+      ReadClock(kUsageBaseClock, current);
+      if (source == Tamber_Hardware::ValueSource::Hardware) return current.frequency;
+      return SavedBclk(current).value_or(current.frequency);
+    }
   }
   return 0;
 }

@@ -76,7 +76,9 @@ class Mainboard : public Tamber_Hardware::IHardware {
 
   // The base clock in Hz from the saved setting, the value last set or the
   // hardware; 0 for any other source. A saved value that is not usable (see
-  // SavedBclk) gives the current frequency, as nothing saved does.
+  // SavedBclk) gives the current frequency, as nothing saved does. Only the
+  // saved setting and the hardware read the clock generator; the value last
+  // set is answered without a bus transaction.
   uint32_t GetBclk(Tamber_Hardware::ValueSource source);
   // Saves the value (with the current strap) and writes it; false on a
   // failed read or write, the latter with a message. A value outside

@@ -4,11 +4,13 @@
 
 #include "app/info_format.h"
 #include "app/memory_page.h"
+#include "app/overclocking_page.h"
 #include "board/memory/imemory.h"
 #include "board/memory/z170_memory.h"
 #include "board/memory/zq33_memory.h"
 #include "common/text.h"
 #include "sim/clock/clock_library.h"
+#include "sim/cpu/oc_mailbox.h"
 #include "sim/devices/mchbar_memory_controller.h"
 #include "sim/devices/memory_controllers.h"
 #include "sim/devices/older_hedt_memory.h"
@@ -138,6 +140,23 @@ TEST_F(MemoryPageTest, DramClockFollowsTheBaseClockLastSetOnBoardSeven) {
   EXPECT_NE(RowValues(*page)[0], Tamber_GUI::FormatMegahertz(ReaderMhz(*page)));
 }
 
+// Board 7's DRAM clock is scaled by the base clock last set, which the
+// mainboard knows without asking its clock chip: the page's tick runs no
+// SMBus transaction, so showing the page adds no bus wait to the tick.
+TEST_F(MemoryPageTest, BoardSevensTickAsksTheClockChipNothing) {
+  UseBoard(7);
+  Refresh();
+  auto page = MakePage<CMemory>();
+  const uint64_t transactions = fixture_->smbus()->transaction_count();
+  const uint64_t ms = machine().clock().Milliseconds();
+  page->PostMessage(Tamber_UI::WM_ACTIVATE, Tamber_UI::WA_ACTIVE);
+  Tamber_UI::Testing::ProcessPostedMessages();
+  for (int tick = 0; tick < 3; ++tick) ASSERT_TRUE(Tamber_UI::Testing::FireTimer(*page, CMemory::kTimer));
+  EXPECT_EQ(fixture_->smbus()->transaction_count(), transactions);
+  EXPECT_EQ(machine().clock().Milliseconds(), ms);
+  EXPECT_EQ(RowValues(*page)[0], Tamber_GUI::FormatMegahertz(ReaderMhz(*page)));
+}
+
 TEST_F(MemoryPageTest, OtherReaderBoardsShowTheReadersClockAsItIs) {
   UseBoard(3);
   auto page = MakePage<CMemory>();
@@ -156,6 +175,66 @@ TEST_F(MemoryPageTest, BoardSevenWithoutAKnownBaseClockShowsNoDramClock) {
   page->OnTimerTick();
   EXPECT_EQ(RowValues(*page)[0], "");
   EXPECT_EQ(RowValues(*page)[1], "1:16");
+}
+
+// A DRAM clock of 0 is no clock: the field is not written, on the Memory
+// page and, where it shows the same reading, on the Overclocking page. The
+// client reader computes 0 kHz from a mailbox ratio or base clock of 0, the
+// high-end reader from a request-register ratio or a library clock of 0
+// (board 7 scales its reader's clock by the base clock); boards 30 to 34
+// read the ratio themselves.
+TEST_F(MemoryPageTest, ADramClockOfZeroShowsNoValueOnEitherPage) {
+  struct Case {
+    const char* name;
+    int board;
+    std::function<void(Tamber_Sim::Machine&)> zero;
+    const char* ratio;       // row 1
+    bool overclocking_page;  // reads the same clock
+  };
+  auto mailbox = [](Tamber_Sim::Machine& m) {
+    return dynamic_cast<Tamber_Sim::OcMailbox*>(m.processors().FindMsr(0x150));
+  };
+  const Case cases[] = {
+      {"client reader, mailbox ratio 0", 11, [&](Tamber_Sim::Machine& m) { mailbox(m)->SetMemoryRatioWord(0x800); },
+       "1:0", true},
+      {"client reader, base clock 0", 11, [&](Tamber_Sim::Machine& m) { mailbox(m)->SetBaseClockKhz(0); }, "1:20",
+       true},
+      {"high-end reader, request ratio 0", 18,
+       [](Tamber_Sim::Machine& m) { m.pci().Find(Tamber_Sim::PciAddress(255, 30, 1))->Set32(0x98, 0x100); }, "1:0",
+       true},
+      {"high-end reader on board 7, request ratio 0", 7,
+       [](Tamber_Sim::Machine& m) { m.pci().Find(Tamber_Sim::PciAddress(22, 30, 1))->Set32(0x98, 0x100); }, "1:0",
+       true},
+      {"high-end reader, library clock 0 Hz", 18,
+       [](Tamber_Sim::Machine& m) {
+         for (Tamber_Sim::SimLibraryClock& clock : m.clock_library().clocks())
+           if ((clock.usage_mask & 1) != 0) clock.settings.frequency = 0;
+       },
+       "1:16", true},
+      {"older high-end registers, ratio 0", 30,
+       [](Tamber_Sim::Machine& m) { m.pci().Find(Tamber_Sim::PciAddress(255, 10, 1))->Set32(0x98, 0); }, "1:0",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseBoard(c.board);
+    c.zero(machine());
+    Refresh();
+    auto page = MakePage<CMemory>();
+    EXPECT_EQ(RowValues(*page)[0], "");
+    EXPECT_EQ(RowValues(*page)[1], c.ratio);
+    page->OnTimerTick();
+    EXPECT_EQ(RowValues(*page)[0], "");
+    if (c.overclocking_page) {
+      auto overclocking = MakePage<COverclocking>();
+      overclocking->OnActivate(Tamber_UI::WA_ACTIVE);
+      ASSERT_TRUE(Tamber_UI::Testing::FireTimer(*overclocking, COverclocking::kTimer));
+      EXPECT_EQ(overclocking->GetDlgItemText(COverclocking::IDC_CURRENT_RAM), "");
+    }
+    page.reset();
+    TearDown();
+    SetUp();
+  }
 }
 
 struct MchBarCase {

@@ -323,6 +323,34 @@ TEST_F(SavedBclkTest, SetBclkTakesBothEndsOfTheRangeAndNothingBeyond) {
   }
 }
 
+// The base clock last set is the mainboard's own record: answering it asks
+// the clock chip nothing (a block read alone waits 100 ms). The saved
+// setting and the hardware read the chip.
+TEST_F(SavedBclkTest, OnlyTheSavedSettingAndTheHardwareAskTheClockChip) {
+  for (const BclkBoard& board : kBclkBoards) {
+    SCOPED_TRACE("board " + std::to_string(board.model));
+    TearDown();
+    SetUp();
+    Install(board);
+    auto mainboard = Make();
+    struct Case {
+      ValueSource source;
+      bool asks;
+    };
+    const Case cases[] = {{ValueSource::Cached, false}, {ValueSource::Settings, true}, {ValueSource::Hardware, true}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(static_cast<int>(c.source));
+      const uint64_t transactions = fixture_->smbus()->transaction_count();
+      const uint64_t ms = machine().clock().Milliseconds();
+      EXPECT_EQ(mainboard->GetBclk(c.source), board.current);
+      EXPECT_EQ(fixture_->smbus()->transaction_count() > transactions, c.asks);
+      if (!c.asks) {
+        EXPECT_EQ(machine().clock().Milliseconds(), ms);
+      }
+    }
+  }
+}
+
 TEST_F(SavedBclkTest, AStrapTheClockCouldNotReadMatchesNoSavedStrap) {
   const BclkBoard& board = kBclkBoards[3];
   ASSERT_EQ(board.model, 30);

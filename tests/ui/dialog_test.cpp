@@ -1,6 +1,8 @@
 // Controls by id, handlers, data exchange and control colours.
 
+#include <QCheckBox>
 #include <QImage>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -378,6 +380,43 @@ TEST_F(DialogTest, PicturesShowABitmapAtItsOwnSize) {
 QWidget* WidgetOf(const Control& control) {
   auto window = detail::Access::WindowOf(control);
   return window ? window->Entry(detail::Access::IndexOf(control))->widget.data() : nullptr;
+}
+
+// A widget on a screen of `dpi` dots per inch, as a style measuring for it
+// sees it.
+class DpiWidget : public QWidget {
+ public:
+  explicit DpiWidget(int dpi) : dpi_(dpi) {}
+
+ protected:
+  int metric(PaintDeviceMetric metric) const override {
+    return metric == PdmDpiX || metric == PdmDpiY ? dpi_ : QWidget::metric(metric);
+  }
+
+ private:
+  int dpi_;
+};
+
+// A check box is drawn with the box and gap the templates were laid out
+// for: 13 and 3 pixels at 96 dpi, in proportion at other resolutions. A
+// wider box or gap cuts the label of a template's narrow check box.
+TEST_F(DialogTest, CheckBoxesHaveTheTemplatesBoxAndGapAtEveryResolution) {
+  Create();
+  QWidget* box = WidgetOf(Item(11));
+  ASSERT_NE(qobject_cast<QCheckBox*>(box), nullptr);
+  const QStyle* style = box->style();
+  struct Case {
+    int dpi, indicator, spacing;
+  };
+  const Case cases[] = {{96, 13, 3}, {144, 20, 5}, {192, 26, 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dpi);
+    DpiWidget screen(c.dpi);
+    ASSERT_EQ(screen.logicalDpiX(), c.dpi);
+    EXPECT_EQ(style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &screen), c.indicator);
+    EXPECT_EQ(style->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, &screen), c.indicator);
+    EXPECT_EQ(style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, &screen), c.spacing);
+  }
 }
 
 // True when some pixel of the image is clearly blue.
