@@ -563,8 +563,10 @@ void COverclocking::RefreshReadings() {
     const double a = Tamber::Text::ParseDouble(GetDlgItemText(IDC_CURRENT_BCLK));
     const double b = Tamber::Text::ParseDouble(GetDlgItemText(IDC_SELECTION_BCLK));
     if (core_rows_ > 0) SetItemTextF(IDC_SELECTION_CPU, "%.1f", ratio_positions_[static_cast<size_t>(core_rows_ - 1)] * b);
-    // A base clock that reads 0 gives no memory selection: the text stays.
-    if (a != 0.0) SetItemTextF(IDC_SELECTION_RAM, "%.1f", Tamber::Text::ParseDouble(GetDlgItemText(IDC_CURRENT_RAM)) * b / a);
+    // A base clock that reads 0, or no current memory clock, gives no
+    // memory selection: the text stays.
+    const std::string ram = GetDlgItemText(IDC_CURRENT_RAM);
+    if (a != 0.0 && !ram.empty()) SetItemTextF(IDC_SELECTION_RAM, "%.1f", Tamber::Text::ParseDouble(ram) * b / a);
     uint32_t eax = 0, edx = 0;
     if (IsSkylakeX() && Ring0::IsOpen() && Ring0::ReadMsr(kMsrUncoreRatio, &eax, &edx)) {
       pcie_mhz = (eax & 0x7F) * a;

@@ -230,6 +230,8 @@ TEST_F(MemoryPageTest, ADramClockOfZeroShowsNoValueOnEitherPage) {
       overclocking->OnActivate(Tamber_UI::WA_ACTIVE);
       ASSERT_TRUE(Tamber_UI::Testing::FireTimer(*overclocking, COverclocking::kTimer));
       EXPECT_EQ(overclocking->GetDlgItemText(COverclocking::IDC_CURRENT_RAM), "");
+      // Board 7's memory selection is made from the current clock: none.
+      EXPECT_EQ(overclocking->GetDlgItemText(COverclocking::IDC_SELECTION_RAM), "");
     }
     page.reset();
     TearDown();
