@@ -42,10 +42,9 @@ std::optional<uint8_t> EC::ReadRegister(uint8_t r) {
 void EC::Update() {
   Ring0::IsaBusGuard guard(kUpdateWaitMs);
   if (!guard.ok()) return;
-  const auto read = [](uint8_t r) { return ReadRegister(r); };
   // High byte first, then low.
-  const auto word = [&read](uint8_t low) -> std::optional<uint32_t> {
-    const auto bytes = ReadAll<2>({static_cast<uint8_t>(low + 1), low}, read);
+  const auto word = [](uint8_t low) -> std::optional<uint32_t> {
+    const auto bytes = ReadAll<2>({static_cast<uint8_t>(low + 1), low}, ReadRegister);
     if (!bytes) return std::nullopt;
     return uint32_t{(*bytes)[0]} * 256 + (*bytes)[1];
   };
@@ -54,7 +53,7 @@ void EC::Update() {
     if (const auto mv = word(static_cast<uint8_t>(kVoltageBase + 2 * i)))
       voltages_[i] = static_cast<float>(*mv) / 1000.0f;
   for (size_t i = 0; i < temperatures_.size(); ++i)
-    if (const auto degrees = read(static_cast<uint8_t>(kTemperatureBase + i)))
+    if (const auto degrees = ReadRegister(static_cast<uint8_t>(kTemperatureBase + i)))
       temperatures_[i] = static_cast<float>(*degrees);
   for (size_t i = 0; i < fans_.size(); ++i)
     if (const auto rpm = word(static_cast<uint8_t>(kFanBase + 2 * i))) fans_[i] = static_cast<float>(*rpm);

@@ -7,7 +7,6 @@
 // change, sensor names are not copied, and no text is set twice in one tick.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,7 +24,7 @@ namespace {
 
 namespace Testing = Tamber_UI::Testing;
 
-constexpr unsigned kPageTimer = 1;  // every page's display timer
+using Tamber_App_Testing::kPageTimer;
 
 // The text of every control of a page's template.
 std::vector<std::string> PageTexts(const Tamber_UI::Dialog& page) {
@@ -36,15 +35,7 @@ std::vector<std::string> PageTexts(const Tamber_UI::Dialog& page) {
   return texts;
 }
 
-class PageTickTest : public Tamber_App_Testing::ProgramTest {
- protected:
-  // A fresh machine, program and folder for the next board.
-  void Restart() {
-    TearDown();
-    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) std::filesystem::remove_all(entry);
-    SetUp();
-  }
-};
+using PageTickTest = Tamber_App_Testing::ProgramTest;
 
 TEST_F(PageTickTest, APageShownWhileNothingChangesAllocatesNothingPerTick) {
   // Every board, as the program runs it in a simulated run: the requests

@@ -82,10 +82,19 @@ class ProgramTest : public AppTest {
     std::filesystem::current_path(previous_dir_);
     AppTest::TearDown();
   }
+  // A fresh machine, program and folder for the next case of a table.
+  void Restart() {
+    TearDown();
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) std::filesystem::remove_all(entry);
+    SetUp();
+  }
 
   std::filesystem::path previous_dir_;
   KeySourcesScope key_sources_;
 };
+
+// The display timer of every page that shows live values.
+inline constexpr unsigned kPageTimer = 1;
 
 // A page on a simulated machine, as the program builds it: the board (or
 // only a processor) installed, the driver opened, the computer with its

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,7 +31,7 @@ namespace Testing = Tamber_UI::Testing;
 using Tamber_Sim::Machine;
 using Tamber_Sim::RegisterMapSlave;
 
-constexpr unsigned kPageTimer = 1;  // every page's display timer
+using Tamber_App_Testing::kPageTimer;
 constexpr int kTicks = 600;
 
 struct Fault {
@@ -63,14 +62,7 @@ uint32_t SetDistinctClock(RegisterMapSlave& chip) {
   return (420 - 413) * 238'600 + 99'800'000;
 }
 
-class UnansweredClockTest : public Tamber_App_Testing::ProgramTest {
- protected:
-  void Restart() {
-    TearDown();
-    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) std::filesystem::remove_all(entry);
-    SetUp();
-  }
-};
+using UnansweredClockTest = Tamber_App_Testing::ProgramTest;
 
 TEST_F(UnansweredClockTest, TheWindowStaysResponsiveAndShowsTheClockOnceTheChipAnswers) {
   const int boards[] = {7, 8, 9, 30, 31, 32, 33, 34};

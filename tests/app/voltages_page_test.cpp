@@ -62,13 +62,6 @@ struct Row {
 
 class VoltagesPageTest : public ProgramTest {
  protected:
-  // A fresh machine, program and folder for the next case of a table.
-  void Restart() {
-    TearDown();
-    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) std::filesystem::remove_all(entry);
-    SetUp();
-  }
-
   void UseBoard(int model, std::optional<CpuPreset> cpu = {}) {
     Tamber_Sim::BoardDescription board = Tamber_Sim::BoardFixture::Describe(model);
     if (cpu) board.cpu = *cpu;
